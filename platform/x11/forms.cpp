@@ -447,8 +447,8 @@ void Form::show() {
     x11::WindowRecord* r = x11::find_record(window());
     if (!r) return;
     bool first = !shown_;
-    shown_ = true;
     if (first) {
+        // Placed before it counts as shown, so that the one Resize below is the only one.
         if (maximized)
             set_pixel_geometry(0, 0, Screen::width_pixels(), Screen::height_pixels());
         else if (start_centered)
@@ -463,6 +463,7 @@ void Form::show() {
         size->y = to_pixel(pixel_top());
         XSetWMNormalHints(d, r->id, size);
         XFree(size);
+        shown_ = true;
         r->mapped = true;
         XMapRaised(d, r->id);
         x11::request_focus(*r);
