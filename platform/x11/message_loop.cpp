@@ -82,6 +82,11 @@ void dispatch(XEvent& event) {
         case ConfigureNotify: {
             WindowRecord* r = find_record(event.xconfigure.window);
             if (!r || !r->top_level) return;
+            // Older notices report sizes that later requests of ours have replaced already
+            // (a form's Load shrinks it, then spreads it over the screen): only the newest
+            // counts. The sync brings in the notices of every request made so far.
+            XSync(d, False);
+            for (XEvent newer; XCheckTypedWindowEvent(d, r->id, ConfigureNotify, &newer);) event = newer;
             if (event.xconfigure.width == r->width && event.xconfigure.height == r->height) return;
             r->width = event.xconfigure.width;
             r->height = event.xconfigure.height;
