@@ -196,7 +196,9 @@ void wait_for_input(double until_ms) {
     poll(&fd, 1, timeout);
 }
 
-void one_round(double wait_until_ms) {
+// until_last_form: the message loop's round, which must not wait once the last form has
+// gone in it, since no input need ever come to end that wait.
+void one_round(double wait_until_ms, bool until_last_form) {
     Display* d = require_display();
     while (XPending(d) > 0) {
         XEvent event;
@@ -205,6 +207,7 @@ void one_round(double wait_until_ms) {
     }
     run_due_timers();
     XFlush(d);
+    if (until_last_form && !rt::any_form_loaded()) return;
     wait_for_input(std::min(next_due_ms(), wait_until_ms));
 }
 
@@ -230,13 +233,13 @@ void run_guarded(const std::function<void()>& procedure) {
 }
 
 void run_message_loop() {
-    while (any_form_loaded()) x11::one_round(1e300);
+    while (any_form_loaded()) x11::one_round(1e300, true);
 }
 
 void pump_messages(double milliseconds) {
     double until = x11::now_ms() + milliseconds;
     do {
-        x11::one_round(until);
+        x11::one_round(until, false);
     } while (x11::now_ms() < until);
 }
 
