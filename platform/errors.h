@@ -26,5 +26,6 @@ inline RuntimeError permission_denied_error() { return RuntimeError(70, "Permiss
 inline RuntimeError path_file_access_error() { return RuntimeError(75, "Path/File access error"); }
 inline RuntimeError path_not_found_error() { return RuntimeError(76, "Path not found"); }
 inline RuntimeError invalid_procedure_call_error() { return RuntimeError(5, "Invalid procedure call or argument"); }
+inline RuntimeError invalid_picture_error() { return RuntimeError(481, "Invalid picture"); }
 
 }  // namespace rt

@@ -32,7 +32,8 @@ void mkdir(std::string_view system_path);
 void copy_file(std::string_view source, std::string_view target);
 
 // Opens a file for binary writing: created exclusively (an existing file or link at the name
-// fails), mode 0600, never through a symbolic link. Returns an open descriptor; throws 75.
+// fails), mode 0600, never through a symbolic link. Returns an open descriptor; a missing
+// folder throws 76 "Path not found", every other failure 75.
 int create_exclusive(std::string_view system_path);
 
 // A file opened for binary reading ("Open ... For Binary Access Read"), never through a

@@ -1,6 +1,5 @@
-// The integer types that the system's platform calls are declared with: a window handle is
-// an X window id, the others are the fixed-width integers that the callers rely on. Nothing
-// else lives here.
+// The integer types of the window-manager interface that the system was written against.
+// A window handle is an X window id (32 bits).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,4 @@
-// The program's one X connection, opened on first use, and the trap for Xlib's delayed
-// errors. Traps nest: each begin has its own first error code, and the handler that was in
-// place before the outermost begin comes back with the outermost end.
+// The program's X connection and the trapping of Xlib's asynchronous errors.
 #include "platform/x11/display.h"
 
 #include <cstdio>
@@ -10,46 +8,64 @@
 namespace x11 {
 namespace {
 
-Display* connection = nullptr;
-bool tried = false;
+Display* g_display = nullptr;
+bool g_tried = false;
 
-std::vector<int> trap_codes;  // one per open trap, innermost last
-XErrorHandler previous_handler = nullptr;
+struct Trap {
+    int first_error = 0;
+};
+std::vector<Trap> g_traps;
+XErrorHandler g_previous_handler = nullptr;
 
 int trap_handler(Display*, XErrorEvent* event) {
-    if (!trap_codes.empty() && trap_codes.back() == 0) trap_codes.back() = event->error_code;
+    if (!g_traps.empty() && g_traps.back().first_error == 0) g_traps.back().first_error = event->error_code;
+    return 0;
+}
+
+// Outside a trap an X error is a fault of ours: report it the way Xlib would, but go on,
+// since a window that vanished under us (a host's preview window) is no reason to die.
+int quiet_handler(Display* display, XErrorEvent* event) {
+    char text[256];
+    XGetErrorText(display, event->error_code, text, sizeof text);
+    std::fprintf(stderr, "telvara: X11: %s (request %d)\n", text, event->request_code);
     return 0;
 }
 
 }  // namespace
 
 Display* display() {
-    if (!tried) {
-        tried = true;
-        connection = XOpenDisplay(nullptr);
+    if (!g_tried) {
+        g_tried = true;
+        g_display = XOpenDisplay(nullptr);
+        if (g_display) XSetErrorHandler(quiet_handler);
     }
-    return connection;
+    return g_display;
 }
 
 Display* require_display() {
-    if (Display* d = display()) return d;
-    std::fprintf(stderr, "telvara: cannot open the X display \"%s\"\n", XDisplayName(nullptr));
-    std::exit(1);
+    Display* d = display();
+    if (!d) {
+        const char* name = std::getenv("DISPLAY");
+        std::fprintf(stderr, "telvara: X11: cannot open the display \"%s\"\n", name ? name : "");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    return d;
 }
 
 void trap_errors_begin() {
-    Display* d = display();
-    if (d) XSync(d, False);  // errors of earlier calls are not this trap's
-    if (trap_codes.empty()) previous_handler = XSetErrorHandler(trap_handler);
-    trap_codes.push_back(0);
+    Display* d = require_display();
+    XSync(d, False);
+    if (g_traps.empty()) g_previous_handler = XSetErrorHandler(trap_handler);
+    g_traps.push_back({});
 }
 
 int trap_errors_end() {
-    if (trap_codes.empty()) return 0;
-    if (Display* d = display()) XSync(d, False);
-    int code = trap_codes.back();
-    trap_codes.pop_back();
-    if (trap_codes.empty()) XSetErrorHandler(previous_handler);
+    Display* d = require_display();
+    XSync(d, False);
+    int code = g_traps.back().first_error;
+    g_traps.pop_back();
+    if (g_traps.empty()) XSetErrorHandler(g_previous_handler ? g_previous_handler : quiet_handler);
     return code;
 }
 

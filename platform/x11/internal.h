@@ -1,0 +1,106 @@
+// What the X11 files of the layer share: the record of each window of ours (one lookup by
+// window id), the implementations behind win32_api(), and the hooks between the form runtime
+// and the message loop. Nothing outside platform/ includes this.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <GL/glx.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/forms.h"
+#include "platform/win32.h"
+#include "platform/x11/display.h"
+
+namespace x11 {
+
+struct WindowRecord {
+    Window id = 0;
+    WNDPROC proc = nullptr;        // the current window procedure
+    rt::Control* control = nullptr;
+    bool top_level = false;
+    bool destroyed = false;
+    bool mapped = false;           // mapped state as we asked for it
+    bool viewable = false;         // a MapNotify arrived and no UnmapNotify since
+    bool focus_pending = false;    // give it the input focus once it is viewable
+    bool above = false;            // keep in the top-most band
+    Visual* visual = nullptr;
+    int depth = 0;
+    Colormap colormap = 0;
+    GLXFBConfig fbconfig = nullptr;
+    int pixel_format = 0;
+    int width = 1, height = 1;     // last size told by the server or set by us
+};
+
+WindowRecord* find_record(Window window);
+WindowRecord& add_record(Window id, rt::Control* control, bool top_level);
+void forget_record(Window window);
+void for_each_record_fn(void (*f)(WindowRecord&, void*), void* context);
+
+// Atoms we use more than once.
+Atom atom(const char* name);
+
+// The default visual's pixel layout, for pictures drawn with XPutImage.
+unsigned long rgb_pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+
+// Window management helpers of windows.cpp.
+void apply_net_wm_state(WindowRecord& record);
+void set_skip_taskbar_everywhere(bool skip);
+bool skip_taskbar();
+void request_focus(WindowRecord& record);   // now when viewable, else when it becomes so
+void on_map_notify(WindowRecord& record);
+bool window_manager_running();
+
+// Input helpers of input.cpp.
+int virtual_key_of(XKeyEvent& event);         // 0 when the key has no code of ours
+std::int16_t shift_state_of(unsigned state);  // 1 Shift, 2 Ctrl, 4 Alt
+bool hotkey_message(const XKeyEvent& event, HWND* window, WPARAM* id, LPARAM* lparam);
+void apply_cursor(WindowRecord& record);      // empty cursor when hidden
+int cursor_display_count();
+
+// The control's window was replaced by one with another id (forms.cpp).
+void rebind_control_window(rt::Control& control, HWND window);
+// The server resized a form's window (forms.cpp).
+void set_control_pixel_size(rt::Control& control, double width, double height);
+
+// Painting of the runtime's default procedure (forms.cpp).
+void paint_default(rt::Control& control);
+
+// The implementations behind win32_api().
+WNDPROC set_window_long(HWND, int, WNDPROC);
+LRESULT call_window_proc(WNDPROC, HWND, UINT, WPARAM, LPARAM);
+HWND find_window(const char*, const char*);
+HWND set_parent(HWND, HWND);
+BOOL get_client_rect(HWND, RECT*);
+BOOL is_window(HWND);
+BOOL set_window_pos(HWND, HWND, int, int, int, int, UINT);
+HWND get_active_window();
+int show_cursor(BOOL);
+BOOL get_cursor_pos(POINT*);
+BOOL set_cursor_pos(int, int);
+BOOL register_hot_key(HWND, int, UINT, UINT);
+int choose_pixel_format(HDC, const PIXELFORMATDESCRIPTOR*);
+BOOL set_pixel_format(HDC, int, const PIXELFORMATDESCRIPTOR*);
+int get_pixel_format(HDC);
+int describe_pixel_format(HDC, int, UINT, PIXELFORMATDESCRIPTOR*);
+HGLRC wgl_create_context(HDC);
+BOOL wgl_make_current(HDC, HGLRC);
+BOOL swap_buffers(HDC);
+HPALETTE create_palette(const LOGPALETTE*);
+HPALETTE select_palette(HDC, HPALETTE, BOOL);
+UINT realize_palette(HDC);
+
+// Sends a message to a window's current procedure now (the layer's SendMessage).
+LRESULT send_message(Window window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// The control that receives the keys (SetFocus), 0 when none.
+HWND focus_control();
+void set_focus_control(HWND window);
+bool program_has_focus();
+
+// Milliseconds on a monotonic clock.
+double now_ms();
+
+}  // namespace x11

@@ -1,0 +1,238 @@
+// The one-thread message loop: X events become the messages of the system and go to the
+// current procedure of their window; timers tick when no input is waiting, never faster than
+// 64 times a second; an error that escapes a handler shows the run-time error box and ends
+// the program.
+#include <poll.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "platform/app.h"
+#include "platform/errors.h"
+#include "platform/msgbox.h"
+#include "platform/x11/internal.h"
+
+namespace rt {
+void set_current_shift_state(std::int16_t shift);
+bool any_form_loaded();
+}  // namespace rt
+
+namespace x11 {
+
+double now_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+namespace {
+
+constexpr double kShortestTick = 1000.0 / 64.0;
+
+std::vector<rt::Timer*> live_timers() {
+    std::vector<rt::Timer*> timers;
+    // Forms are few; walking them each round is cheaper than keeping another list in step.
+    for_each_record_fn(
+        [](WindowRecord& r, void* out) {
+            if (!r.top_level || !r.control) return;
+            auto* form = static_cast<rt::Form*>(r.control);
+            auto* list = static_cast<std::vector<rt::Timer*>*>(out);
+            for (rt::Timer* t : form->timers())
+                if (t->enabled() && form->loaded()) list->push_back(t);
+        },
+        &timers);
+    return timers;
+}
+
+WPARAM button_state(unsigned state) {
+    WPARAM w = 0;
+    if (state & Button1Mask) w |= MK_LBUTTON;
+    if (state & Button3Mask) w |= MK_RBUTTON;
+    if (state & Button2Mask) w |= MK_MBUTTON;
+    if (state & ShiftMask) w |= MK_SHIFT;
+    if (state & ControlMask) w |= MK_CONTROL;
+    return w;
+}
+
+LPARAM pack_point(int x, int y) {
+    return static_cast<LPARAM>((static_cast<std::uint32_t>(y & 0xFFFF) << 16) | static_cast<std::uint32_t>(x & 0xFFFF));
+}
+
+// The window that gets the keys and the wheel: the control given the focus, when it lies in
+// the form that received the event; otherwise the window the event came to.
+HWND key_target(Window event_window) {
+    HWND focus = focus_control();
+    if (focus && find_record(focus)) return focus;
+    return static_cast<HWND>(event_window);
+}
+
+void dispatch(XEvent& event) {
+    Display* d = require_display();
+    switch (event.type) {
+        case Expose: {
+            if (event.xexpose.count != 0) return;
+            Window w = event.xexpose.window;
+            XEvent more;
+            while (XCheckTypedWindowEvent(d, w, Expose, &more)) {}
+            if (find_record(w)) send_message(static_cast<HWND>(w), WM_PAINT, 0, 0);
+            return;
+        }
+        case ConfigureNotify: {
+            WindowRecord* r = find_record(event.xconfigure.window);
+            if (!r || !r->top_level) return;
+            if (event.xconfigure.width == r->width && event.xconfigure.height == r->height) return;
+            r->width = event.xconfigure.width;
+            r->height = event.xconfigure.height;
+            if (r->control)
+                set_control_pixel_size(*r->control, event.xconfigure.width, event.xconfigure.height);
+            send_message(static_cast<HWND>(r->id), WM_SIZE, 0,
+                         pack_point(event.xconfigure.width, event.xconfigure.height));
+            return;
+        }
+        case MapNotify:
+            if (WindowRecord* r = find_record(event.xmap.window)) on_map_notify(*r);
+            return;
+        case UnmapNotify:
+            if (WindowRecord* r = find_record(event.xunmap.window)) r->viewable = false;
+            return;
+        case DestroyNotify: {
+            WindowRecord* r = find_record(event.xdestroywindow.window);
+            if (!r || r->destroyed || event.xdestroywindow.window != event.xdestroywindow.event) return;
+            r->destroyed = true;
+            r->viewable = false;
+            send_message(static_cast<HWND>(r->id), WM_DESTROY, 0, 0);
+            return;
+        }
+        case KeyPress: {
+            HWND hot = 0;
+            WPARAM id = 0;
+            LPARAM lp = 0;
+            if (hotkey_message(event.xkey, &hot, &id, &lp)) {
+                send_message(hot, WM_HOTKEY, id, lp);
+                return;
+            }
+            if (event.xkey.window == DefaultRootWindow(d)) return;
+            int vk = virtual_key_of(event.xkey);
+            rt::set_current_shift_state(shift_state_of(event.xkey.state));
+            send_message(key_target(event.xkey.window), WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
+            return;
+        }
+        case MotionNotify: {
+            // Only the newest of a run of movements matters, as the system's queue keeps it.
+            if (XEventsQueued(d, QueuedAlready) > 0) {
+                XEvent next;
+                XPeekEvent(d, &next);
+                if (next.type == MotionNotify && next.xmotion.window == event.xmotion.window) return;
+            }
+            rt::set_current_shift_state(shift_state_of(event.xmotion.state));
+            send_message(static_cast<HWND>(event.xmotion.window), WM_MOUSEMOVE, button_state(event.xmotion.state),
+                         pack_point(event.xmotion.x, event.xmotion.y));
+            return;
+        }
+        case ButtonPress: {
+            unsigned b = event.xbutton.button;
+            if (b == 4 || b == 5) {
+                // Button 4 turns the wheel away from the user: a positive delta.
+                int delta = b == 4 ? WHEEL_DELTA : -WHEEL_DELTA;
+                WPARAM wp = (static_cast<WPARAM>(static_cast<std::uint16_t>(delta)) << 16) |
+                            (button_state(event.xbutton.state) & 0xFFFF);
+                send_message(key_target(event.xbutton.window), WM_MOUSEWHEEL, wp,
+                             pack_point(event.xbutton.x_root, event.xbutton.y_root));
+            }
+            return;
+        }
+        case ClientMessage: {
+            if (event.xclient.message_type != atom("WM_PROTOCOLS")) return;
+            Atom protocol = static_cast<Atom>(event.xclient.data.l[0]);
+            if (protocol == atom("WM_DELETE_WINDOW")) {
+                if (find_record(event.xclient.window)) send_message(static_cast<HWND>(event.xclient.window), WM_CLOSE, 0, 0);
+            } else if (protocol == atom("_NET_WM_PING")) {
+                event.xclient.window = DefaultRootWindow(d);
+                XSendEvent(d, DefaultRootWindow(d), False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+            }
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+// Runs every due timer once, oldest due first, while no input waits.
+void run_due_timers() {
+    Display* d = require_display();
+    double now = now_ms();
+    std::vector<rt::Timer*> timers = live_timers();
+    std::sort(timers.begin(), timers.end(), [](auto* a, auto* b) { return a->due_ms < b->due_ms; });
+    for (rt::Timer* t : timers) {
+        if (XPending(d) > 0) return;
+        if (t->due_ms > now) break;
+        if (!t->enabled() || !t->form().loaded()) continue;
+        // A late tick is not made up for: the next one comes a full interval later.
+        t->due_ms = std::max(t->due_ms + std::max(t->interval_ms, kShortestTick), now);
+        if (t->on_timer) rt::run_guarded(t->on_timer);
+    }
+}
+
+double next_due_ms() {
+    double next = 1e300;
+    for (rt::Timer* t : live_timers()) next = std::min(next, t->due_ms);
+    return next;
+}
+
+void wait_for_input(double until_ms) {
+    Display* d = require_display();
+    if (XPending(d) > 0) return;
+    double wait = until_ms - now_ms();
+    if (wait <= 0) return;
+    pollfd fd{ConnectionNumber(d), POLLIN, 0};
+    int timeout = wait > 1e9 ? -1 : static_cast<int>(wait + 0.999);
+    poll(&fd, 1, timeout);
+}
+
+void one_round(double wait_until_ms) {
+    Display* d = require_display();
+    while (XPending(d) > 0) {
+        XEvent event;
+        XNextEvent(d, &event);
+        rt::run_guarded([&] { dispatch(event); });
+    }
+    run_due_timers();
+    XFlush(d);
+    wait_for_input(std::min(next_due_ms(), wait_until_ms));
+}
+
+}  // namespace
+}  // namespace x11
+
+namespace rt {
+
+void run_guarded(const std::function<void()>& procedure) {
+    std::string box;
+    try {
+        procedure();
+        return;
+    } catch (const RuntimeError& error) {
+        box = "Run-time error '" + std::to_string(error.number()) + "':\n\n" + error.description();
+    } catch (const std::bad_alloc&) {
+        box = "Run-time error '7':\n\nOut of memory";
+    } catch (const std::exception& error) {
+        box = std::string("Run-time error '51':\n\nInternal error: ") + error.what();
+    }
+    MsgBox(box, 16, App::Title());
+    App::End(1);
+}
+
+void run_message_loop() {
+    while (any_form_loaded()) x11::one_round(1e300);
+}
+
+void pump_messages(double milliseconds) {
+    double until = x11::now_ms() + milliseconds;
+    do {
+        x11::one_round(until);
+    } while (x11::now_ms() < until);
+}
+
+}  // namespace rt

@@ -1,0 +1,88 @@
+#include "shell/frm_onizleme.h"
+
+#include "assets/assets.h"
+#include "shell/ekran_koru_yordam.h"
+
+TFrmÖnizleme FrmÖnizleme;
+
+namespace {
+
+void set_up(rt::Label& label, float left, float top, double points, bool bold, rt::Rgb colour) {
+    label.left = left;
+    label.top = top;
+    label.font = rt::Font{"Times New Roman", points, bold};
+    label.fore_color = colour;
+    label.transparent = true;
+    label.auto_size = true;
+}
+
+}  // namespace
+
+TFrmÖnizleme::TFrmÖnizleme()
+    : rt::Form("FrmÖnizleme"),
+      Picture1(this, this, "Picture1"),
+      Label1_0(&Picture1, "Label1(0)", "Tel"),
+      Label1_1(&Picture1, "Label1(1)", "vara"),
+      Label1_2(this, "Label1(2)", ""),
+      Label1_3(&Picture1, "Label1(3)", "Ekran Koruyucu"),
+      Label1_4(&Picture1, "Label1(4)", "www.telvara.example"),
+      Label1_5(&Picture1, "Label1(5)", "( Ver.1.0.0.3 )"),
+      Timer1(this, "Timer1", 400, true) {
+    caption = EkranKoruYordam::kCaption;
+    border_style = rt::BorderStyle::Borderless;
+    back_color = rt::kBlack;
+    scale_mode = rt::ScaleMode::Twips;
+    icon = rt::Picture(assets::icon());
+    design_geometry(0, 0, 2400, 1800);
+    Picture1.back_color = rt::kBlack;
+    Picture1.scale_mode = rt::ScaleMode::Twips;
+    Picture1.design_geometry(120, 0, 2055, 1680);
+    set_up(Label1_0, 480, 0, 14.25, false, rt::kWhite);
+    set_up(Label1_1, 480, 240, 14.25, false, rt::kWhite);
+    set_up(Label1_3, 480, 720, 9.75, false, rt::kWhite);
+    set_up(Label1_5, 600, 960, 9.75, false, rt::kWhite);
+    set_up(Label1_4, 240, 1320, 14.25, true, rt::kRed);
+    Timer1.on_timer = [this] { Timer1_Timer(); };
+}
+
+void TFrmÖnizleme::Form_Load() {
+    using namespace EkranKoruYordam;
+    subclass_preview(Picture1.hWnd());
+    GetClientRect(host_window, &host_client_rect);
+    Picture1.move(0, 0, static_cast<std::int32_t>((host_client_rect.right - host_client_rect.left) * twips_per_pixel_x),
+                  static_cast<std::int32_t>((host_client_rect.bottom - host_client_rect.top) * twips_per_pixel_y));
+    SetParent(Picture1.hWnd(), host_window);
+    preview_attached = -1;
+}
+
+void TFrmÖnizleme::Timer1_Timer() {
+    if (IsWindow(EkranKoruYordam::host_window) == 0 || !EkranKoruYordam::preview_attached) unload();
+}
+
+void TFrmÖnizleme::Form_Unload(std::int16_t&) { EkranKoruYordam::restore_preview(Picture1.hWnd()); }
+
+namespace EkranKoruYordam {
+
+RECT host_client_rect{};
+std::int16_t preview_attached = 0;
+WNDPROC preview_old_proc = nullptr;
+
+void subclass_preview(HWND window) { preview_old_proc = SetWindowLongA(window, GWL_WNDPROC, preview_proc); }
+
+void restore_preview(HWND window) {
+    if (!preview_old_proc) return;
+    SetWindowLongA(window, GWL_WNDPROC, preview_old_proc);
+    preview_old_proc = nullptr;
+}
+
+LRESULT preview_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (!preview_old_proc) return 0;
+    if (message == WM_CLOSE) {
+        SetParent(FrmÖnizleme.Picture1.hWnd(), FrmÖnizleme.hWnd());
+        preview_attached = 0;
+        return 0;
+    }
+    return CallWindowProcA(preview_old_proc, window, message, wparam, lparam);
+}
+
+}  // namespace EkranKoruYordam

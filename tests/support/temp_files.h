@@ -1,0 +1,52 @@
+// Scratch folders and environment variables for tests: a fresh folder removed with all it holds
+// at the end, an environment variable set or unset for the life of an object and put back
+// after, and a C: root that points $TELVARA_C_ROOT at a fresh folder. Uses std::filesystem;
+// knows nothing of X.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace test {
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);  // nullptr unsets the variable
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> saved_;
+};
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+private:
+    std::string path_;
+};
+
+// A temporary folder that stands for "C:\" while the object lives.
+class TempCRoot : public TempDir {
+public:
+    TempCRoot() : env_("TELVARA_C_ROOT", path().c_str()) {}
+
+private:
+    ScopedEnv env_;
+};
+
+std::vector<unsigned char> read_bytes(const std::string& path);
+void write_bytes(const std::string& path, std::string_view bytes);
+
+}  // namespace test

@@ -1,0 +1,319 @@
+// File operations on system paths under a temporary C: root: the path mapping, the error
+// numbers of Kill, RmDir, MkDir, FileCopy and the binary reader, and the guarantee that a
+// symbolic link planted below the root is never followed, so nothing outside it is written,
+// read or deleted. The choice of the root itself is tested with planted folders and links.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "support/temp_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void expect_error(int number, const std::function<void()>& step, const std::string& what) {
+    try {
+        step();
+        ADD_FAILURE() << what << ": no error";
+    } catch (const rt::RuntimeError& e) {
+        EXPECT_EQ(e.number(), number) << what << ": " << e.what();
+    }
+}
+
+std::string text_of(const std::string& path) {
+    auto bytes = test::read_bytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+unsigned mode_of(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// Everything below a folder, with file contents, to show that nothing there changed.
+std::set<std::string> listing(const std::string& folder) {
+    std::set<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::string line = entry.path().string();
+        if (entry.is_regular_file()) line += " = " + text_of(entry.path().string());
+        entries.insert(line);
+    }
+    return entries;
+}
+
+TEST(HostPath, MapsDriveCToTheRootAndBackslashesToSlashes) {
+    test::TempCRoot root;
+    const std::string r = root.path();
+    struct Case { const char* system; std::string host; };
+    const Case cases[] = {
+        {"C:\\a\\b.bmp", r + "/a/b.bmp"}, {"c:\\a", r + "/a"}, {"C:/a/b", r + "/a/b"},
+        {"c:/a\\b", r + "/a/b"}, {"C:\\", r}, {"C:", r}, {"C:\\a\\\\b\\", r + "/a/b"},
+        {"C:\\.\\a", r + "/a"}, {"C:\\a\\..\\b", r + "/b"},
+        // ".." stops at the root, as it does on a drive: no way out of the private folder.
+        {"C:\\..\\..\\etc\\passwd", r + "/etc/passwd"},
+        {"D:\\x\\y", "D:/x/y"}, {"\\usr\\lib", "/usr/lib"}, {"/usr/bin/x", "/usr/bin/x"},
+        {"rel\\x", "rel/x"}, {"C:x", "C:x"}, {"xC:\\a", "xC:/a"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rt::files::host_path(c.system), c.host) << c.system;
+}
+
+TEST(Files, KillRmDirMkDirSucceedAndFailWithTheirNumbers) {
+    test::TempCRoot root;
+    test::TempDir outside;
+    test::write_bytes(root / "file", "x");
+    fs::create_directory(root / "full");
+    test::write_bytes(root / "full/inner", "x");
+    test::write_bytes(outside / "target", "outside");
+    fs::create_symlink(outside / "target", root / "link");
+    fs::create_directory(outside / "dir");
+    fs::create_symlink(outside / "dir", root / "dirlink");
+
+    rt::files::mkdir("C:\\made");
+    EXPECT_TRUE(fs::is_directory(root / "made"));
+    EXPECT_EQ(mode_of(root / "made"), 0700u);
+    rt::files::mkdir("C:\\made\\deeper\\");
+    EXPECT_TRUE(fs::is_directory(root / "made/deeper"));
+    rt::files::rmdir("C:\\made\\deeper");
+    rt::files::rmdir("c:/made");
+    EXPECT_FALSE(fs::exists(root / "made"));
+    rt::files::kill("C:\\file");
+    EXPECT_FALSE(fs::exists(root / "file"));
+    rt::files::kill("C:\\link");  // the link goes, its target stays
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root / "link")));
+    EXPECT_EQ(text_of(outside / "target"), "outside");
+
+    struct Case { const char* what; int number; std::function<void()> step; };
+    const Case cases[] = {
+        {"Kill a missing file", 53, [] { rt::files::kill("C:\\file"); }},
+        {"Kill in a missing folder", 53, [] { rt::files::kill("C:\\nowhere\\file"); }},
+        {"Kill a folder", 75, [] { rt::files::kill("C:\\full"); }},
+        {"Kill the root", 75, [] { rt::files::kill("C:\\"); }},
+        {"RmDir a missing folder", 75, [] { rt::files::rmdir("C:\\nowhere"); }},
+        {"RmDir a folder that is not empty", 75, [] { rt::files::rmdir("C:\\full"); }},
+        {"RmDir a file", 75, [] { rt::files::rmdir("C:\\full\\inner"); }},
+        {"RmDir a link to a folder", 75, [] { rt::files::rmdir("C:\\dirlink"); }},
+        {"MkDir an existing folder", 75, [] { rt::files::mkdir("C:\\full"); }},
+        {"MkDir over a link", 75, [] { rt::files::mkdir("C:\\dirlink"); }},
+        {"MkDir in a missing folder", 75, [] { rt::files::mkdir("C:\\nowhere\\new"); }},
+    };
+    for (const Case& c : cases) expect_error(c.number, c.step, c.what);
+    EXPECT_TRUE(fs::exists(root / "full/inner"));
+    EXPECT_TRUE(fs::is_directory(outside / "dir"));
+}
+
+TEST(Files, CreateExclusiveRefusesExistingNamesAndLinks) {
+    test::TempCRoot root;
+    test::TempDir outside;
+    int fd = rt::files::create_exclusive("C:\\new.bin");
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, "data", 4), 4);
+    ::close(fd);
+    EXPECT_EQ(text_of(root / "new.bin"), "data");
+    EXPECT_EQ(mode_of(root / "new.bin"), 0600u);
+
+    test::write_bytes(outside / "victim", "outside");
+    fs::create_symlink(outside / "victim", root / "to_victim");
+    fs::create_symlink(outside / "created", root / "dangling");
+    const auto before = listing(outside.path());
+    expect_error(75, [] { rt::files::create_exclusive("C:\\new.bin"); }, "existing file");
+    expect_error(75, [] { rt::files::create_exclusive("C:\\to_victim"); }, "link to a file");
+    expect_error(75, [] { rt::files::create_exclusive("C:\\dangling"); }, "link to nothing");
+    expect_error(76, [] { rt::files::create_exclusive("C:\\nowhere\\x"); }, "missing folder");
+    EXPECT_EQ(text_of(root / "new.bin"), "data");
+    EXPECT_EQ(listing(outside.path()), before);
+}
+
+TEST(Files, ALinkedFolderBelowTheRootIsNeverEntered) {
+    test::TempCRoot root;
+    test::TempDir outside;
+    test::write_bytes(outside / "victim", "outside");
+    fs::create_directory(outside / "empty");
+    fs::create_directory(root / "real");
+    fs::create_symlink(outside.path(), root / "real/linked");
+    test::write_bytes(root / "source", "source");
+    const auto before = listing(outside.path());
+
+    struct Case { const char* what; int number; std::function<void()> step; };
+    const Case cases[] = {
+        {"create_exclusive", 76, [] { ::close(rt::files::create_exclusive("C:\\real\\linked\\new")); }},
+        {"Kill", 53, [] { rt::files::kill("C:\\real\\linked\\victim"); }},
+        {"MkDir", 75, [] { rt::files::mkdir("C:\\real\\linked\\new"); }},
+        {"RmDir", 75, [] { rt::files::rmdir("C:\\real\\linked\\empty"); }},
+        {"read", 53, [] { rt::files::BinaryReader reader("C:\\real\\linked\\victim"); }},
+        {"FileCopy into", 75, [] { rt::files::copy_file("C:\\source", "C:\\real\\linked\\victim"); }},
+        {"FileCopy from", 53, [] { rt::files::copy_file("C:\\real\\linked\\victim", "C:\\copy"); }},
+        {"Kill climbing out with ..", 53, [&] {
+             rt::files::kill("C:\\..\\" + fs::path(outside.path()).filename().string() + "\\victim");
+         }},
+        {"a link at the root's first level", 76, [&] {
+             fs::create_symlink(outside.path(), root / "top");
+             ::close(rt::files::create_exclusive("C:\\top\\new"));
+         }},
+    };
+    for (const Case& c : cases) expect_error(c.number, c.step, c.what);
+    EXPECT_EQ(listing(outside.path()), before);
+    EXPECT_FALSE(fs::exists(root / "copy"));
+}
+
+TEST(Files, BinaryReaderReadsShortAtTheEnd) {
+    test::TempCRoot root;
+    test::write_bytes(root / "ten", "0123456789");
+    rt::files::BinaryReader reader("C:\\ten");
+    EXPECT_EQ(reader.size(), 10u);
+    char head[4];
+    EXPECT_EQ(reader.read(head, 4), 4u);
+    EXPECT_EQ(std::string(head, 4), "0123");
+    EXPECT_EQ(reader.position(), 4u);
+    char rest[10];
+    std::memset(rest, '#', sizeof rest);
+    EXPECT_EQ(reader.read(rest, 10), 6u);
+    EXPECT_EQ(std::string(rest, 10), "456789####");  // the part beyond the end is left alone
+    EXPECT_EQ(reader.position(), 10u);
+    EXPECT_EQ(reader.read(rest, 10), 0u);
+    reader.close();
+
+    test::TempDir outside;
+    test::write_bytes(outside / "secret", "secret");
+    fs::create_symlink(outside / "secret", root / "link");
+    fs::create_directory(root / "folder");
+    expect_error(53, [] { rt::files::BinaryReader r("C:\\missing"); }, "missing file");
+    expect_error(53, [] { rt::files::BinaryReader r("C:\\nowhere\\file"); }, "missing folder");
+    expect_error(75, [] { rt::files::BinaryReader r("C:\\link"); }, "link");
+    expect_error(75, [] { rt::files::BinaryReader r("C:\\folder"); }, "folder");
+}
+
+TEST(Files, CopyFileReplacesTheTargetWhole) {
+    test::TempDir host;  // the self-install copy works on host paths
+    test::write_bytes(host / "program.exe", "new program");
+    ::chmod((host / "program.exe").c_str(), 0700);
+    test::write_bytes(host / "notes.txt", "notes");
+    ::chmod((host / "notes.txt").c_str(), 0640);
+    fs::create_directory(host / "system");
+    test::write_bytes(host / "system/program.scr", "old program, longer than the new one");
+    ::chmod((host / "system/program.scr").c_str(), 0600);
+
+    rt::files::copy_file(host / "program.exe", host / "system/program.scr");
+    EXPECT_EQ(text_of(host / "system/program.scr"), "new program");
+    EXPECT_EQ(mode_of(host / "system/program.scr"), 0755u);
+    rt::files::copy_file(host / "notes.txt", host / "system/notes.txt");
+    EXPECT_EQ(text_of(host / "system/notes.txt"), "notes");
+    EXPECT_EQ(mode_of(host / "system/notes.txt"), 0640u);
+
+    // A link at the target is replaced by the copy; what it pointed at is untouched.
+    test::write_bytes(host / "elsewhere", "elsewhere");
+    fs::create_symlink(host / "elsewhere", host / "system/linked.scr");
+    rt::files::copy_file(host / "program.exe", host / "system/linked.scr");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(host / "system/linked.scr")));
+    EXPECT_EQ(text_of(host / "system/linked.scr"), "new program");
+    EXPECT_EQ(text_of(host / "elsewhere"), "elsewhere");
+
+    fs::create_symlink(host / "program.exe", host / "program-link.exe");
+    fs::create_directory(host / "system/folder.scr");
+    expect_error(53, [&] { rt::files::copy_file(host / "missing.exe", host / "system/x.scr"); }, "missing source");
+    expect_error(53, [&] { rt::files::copy_file(host / "nowhere/p.exe", host / "system/x.scr"); }, "missing source folder");
+    expect_error(75, [&] { rt::files::copy_file(host / "program-link.exe", host / "system/x.scr"); }, "source is a link");
+    expect_error(75, [&] { rt::files::copy_file(host / "system", host / "system/x.scr"); }, "source is a folder");
+    expect_error(75, [&] { rt::files::copy_file(host / "program.exe", host / "nowhere/x.scr"); }, "missing target folder");
+    expect_error(75, [&] { rt::files::copy_file(host / "program.exe", host / "system/folder.scr"); }, "target is a folder");
+
+    // No temporary copy is left behind, after success or failure.
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(host / "system")) names.insert(entry.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"folder.scr", "linked.scr", "notes.txt", "program.scr"}));
+}
+
+TEST(Files, CopyFileWorksWithSystemPathsUnderTheRoot) {
+    test::TempCRoot root;
+    fs::create_directory(root / "a");
+    test::write_bytes(root / "a/from", "content");
+    rt::files::copy_file("C:\\a\\from", "C:\\a\\to");
+    EXPECT_EQ(text_of(root / "a/to"), "content");
+}
+
+// The choice of the root, without $TELVARA_C_ROOT.
+class CRoot : public ::testing::Test {
+protected:
+    test::TempDir temporary;
+    test::ScopedEnv no_override{"TELVARA_C_ROOT", nullptr};
+    test::ScopedEnv no_runtime{"XDG_RUNTIME_DIR", nullptr};
+    test::ScopedEnv tmpdir{"TMPDIR", temporary.path().c_str()};
+    const std::string fallback = temporary / ("telvara-" + std::to_string(::geteuid()));
+};
+
+TEST_F(CRoot, OverrideMustBeAnExistingFolder) {
+    {
+        test::ScopedEnv root("TELVARA_C_ROOT", temporary.path().c_str());
+        EXPECT_EQ(rt::files::c_root(), temporary.path());
+    }
+    test::ScopedEnv root("TELVARA_C_ROOT", (temporary / "missing").c_str());
+    expect_error(76, [] { rt::files::c_root(); }, "missing override");
+}
+
+TEST_F(CRoot, FallbackFolderIsMadePrivateAndReused) {
+    EXPECT_EQ(rt::files::c_root(), fallback);
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(fallback)));
+    EXPECT_EQ(mode_of(fallback), 0700u);
+    test::write_bytes(fallback + "/kept", "x");
+    EXPECT_EQ(rt::files::c_root(), fallback);
+    EXPECT_TRUE(fs::exists(fallback + "/kept"));
+    EXPECT_EQ(rt::files::host_path("C:\\kept"), fallback + "/kept");
+}
+
+TEST_F(CRoot, FallbackThatIsNotOurPrivateFolderIsRefused) {
+    test::TempDir elsewhere;
+    fs::create_symlink(elsewhere.path(), fallback);
+    expect_error(76, [] { rt::files::c_root(); }, "link in place of the folder");
+    expect_error(76, [] { rt::files::mkdir("C:\\scratch"); }, "MkDir through the refused root");
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+    fs::remove(fallback);
+
+    test::write_bytes(fallback, "a file");
+    expect_error(76, [] { rt::files::c_root(); }, "file in place of the folder");
+    fs::remove(fallback);
+
+    fs::create_directory(fallback);
+    ::chmod(fallback.c_str(), 0750);
+    expect_error(76, [] { rt::files::c_root(); }, "folder open to the group");
+    ::chmod(fallback.c_str(), 0707);
+    expect_error(76, [] { rt::files::c_root(); }, "folder open to others");
+    ::chmod(fallback.c_str(), 0700);
+    EXPECT_EQ(rt::files::c_root(), fallback);
+
+    // Only root can hand a folder to someone else; elsewhere this part proves nothing.
+    if (::chown(fallback.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) == 0)
+        expect_error(76, [] { rt::files::c_root(); }, "folder owned by someone else");
+}
+
+TEST_F(CRoot, RuntimeFolderIsUsedWhenItIsOurs) {
+    test::TempDir runtime;
+    {
+        test::ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().c_str());
+        EXPECT_EQ(rt::files::c_root(), runtime.path());
+    }
+    fs::create_symlink(runtime.path(), temporary / "runtime-link");
+    {
+        test::ScopedEnv xdg("XDG_RUNTIME_DIR", (temporary / "runtime-link").c_str());
+        EXPECT_EQ(rt::files::c_root(), fallback);
+    }
+    {
+        test::ScopedEnv xdg("XDG_RUNTIME_DIR", (temporary / "missing").c_str());
+        EXPECT_EQ(rt::files::c_root(), fallback);
+    }
+    if (::chown(runtime.path().c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) == 0) {
+        test::ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().c_str());
+        EXPECT_EQ(rt::files::c_root(), fallback);
+    }
+}
+
+}  // namespace
