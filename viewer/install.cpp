@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "platform/app.h"
 #include "platform/files.h"
+#include "platform/system_dir.h"
 
 namespace viewer {
 
@@ -30,5 +32,7 @@ void install_screen_saver(std::string_view program_folder, std::string_view prog
     InstallPaths paths = install_paths(program_folder, program_name, *folder);
     rt::files::copy_file(paths.source, paths.target);
 }
+
+void ekran_koruyucu_yap() { install_screen_saver(rt::App::Path(), rt::App::EXEName(), GetSystemDirectoryA); }
 
 }  // namespace viewer

@@ -1,7 +1,7 @@
 // Installing the program as a screen saver: a copy of the running program's ".exe" in the
 // platform's system folder, named after the program with ".scr". Touches none of the viewer's
 // state. ekran_koruyucu_yap is the viewer form's procedure; the pieces below it take their
-// inputs as arguments so that they can be exercised without a running program.
+// inputs as arguments, so that they can be exercised without installing the running program.
 #pragma once
 
 #include <optional>

@@ -129,6 +129,18 @@ TEST_F(Install, WithoutTheExeBesideItTheCopyFails) {
     EXPECT_FALSE(fs::exists(system_ / "panorama.scr"));
 }
 
+TEST_F(Install, TheRunningProgramSeeksItsExe) {
+    // This test program has no "<name>.exe" beside it, as a program run from its ".scr" copy.
+    ASSERT_FALSE(fs::exists(fs::read_symlink("/proc/self/exe").string() + ".exe"));
+    try {
+        viewer::ekran_koruyucu_yap();
+        FAIL() << "no error";
+    } catch (const rt::RuntimeError& error) {
+        EXPECT_EQ(error.number(), 53);
+    }
+    EXPECT_TRUE(fs::is_empty(system_)) << "the system folder is made, nothing is put into it";
+}
+
 TEST_F(Install, NoSystemFolderMeansNoCopy) {
     write_file(program_ / "panorama.exe", "image");
     struct Case {
