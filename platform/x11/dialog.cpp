@@ -366,11 +366,15 @@ void Dialog::State::create_window() {
                            &attributes);
     back = XCreatePixmap(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height),
                          static_cast<unsigned>(depth));
-    gc = XCreateGC(display, back, 0, nullptr);
+    XGCValues gc_values{};
+    gc_values.graphics_exposures = False;  // the copies come from a pixmap that is always whole
+    gc = XCreateGC(display, back, GCGraphicsExposures, &gc_values);
     draw = XftDrawCreate(display, back, visual, colormap);
 
     XSizeHints size{};
-    size.flags = USPosition | PPosition | PSize | PMinSize | PMaxSize;
+    // Centre gravity: a window manager puts its frame's centre where the window's would be.
+    size.flags = USPosition | PPosition | PSize | PMinSize | PMaxSize | PWinGravity;
+    size.win_gravity = CenterGravity;
     size.x = x;
     size.y = y;
     size.width = size.min_width = size.max_width = width;
