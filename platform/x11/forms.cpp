@@ -209,7 +209,7 @@ void draw_border(Display* d, Window w, GC gc, int width, int height) {
 // --- Control -----------------------------------------------------------------------------
 
 Control::Control(Form* form, Control* container, std::string name)
-    : form_(form ? form : static_cast<Form*>(this)), container_(container), name_(std::move(name)) {
+    : form_(form), container_(container), name_(std::move(name)) {
     if (container_) container_->children_.push_back(this);
 }
 
@@ -412,6 +412,7 @@ void Timer::set_enabled(bool enabled) {
 // --- Form --------------------------------------------------------------------------------
 
 Form::Form(std::string name) : Control(nullptr, nullptr, std::move(name)) {
+    form_ = this;  // a form is its own form; set here, once it is one
     scale_mode = ScaleMode::Twips;
     all_forms().push_back(this);
 }
@@ -446,8 +447,8 @@ void Form::show() {
     x11::WindowRecord* r = x11::find_record(window());
     if (!r) return;
     bool first = !shown_;
-    shown_ = true;
     if (first) {
+        // Placed before it counts as shown, so that the one Resize below is the only one.
         if (maximized)
             set_pixel_geometry(0, 0, Screen::width_pixels(), Screen::height_pixels());
         else if (start_centered)
@@ -462,6 +463,7 @@ void Form::show() {
         size->y = to_pixel(pixel_top());
         XSetWMNormalHints(d, r->id, size);
         XFree(size);
+        shown_ = true;
         r->mapped = true;
         XMapRaised(d, r->id);
         x11::request_focus(*r);
