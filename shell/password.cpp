@@ -2,6 +2,8 @@
 
 #include "platform/numeric.h"
 #include "platform/registry.h"
+#include "platform/screensaver_password.h"
+#include "viewer/form1.h"
 
 namespace EkranKoruYordam {
 
@@ -42,6 +44,16 @@ std::int16_t saver_password_in_use() {
     const std::int32_t root = static_cast<std::int32_t>(HKEY_CURRENT_USER);
     std::string text = read_registry_value(root, "Control Panel\\Desktop", "ScreenSaveUsePassword");
     return rt::val(text) != 0 ? -1 : 0;
+}
+
+}  // namespace EkranKoruYordam
+
+namespace EkranKoruYordam {
+
+std::int16_t verify_saver_password() {
+    // Reading the handle loads the form, Load and all, without showing it.
+    BOOL answer = VerifyScreenSavePwd(Form1.hWnd());
+    return static_cast<std::int16_t>(answer & 0xFFFF);
 }
 
 }  // namespace EkranKoruYordam

@@ -15,6 +15,11 @@ namespace EkranKoruYordam {
 std::string read_registry_value(const std::int32_t& root, const std::string& sub_key,
                                 const std::string& value_name);
 
+// Asks the platform to check the screen-saver password, owned by the viewer form (which is
+// loaded, without being shown, when it is not loaded yet). The platform's answer as it comes:
+// its 1 stays 1.
+std::int16_t verify_saver_password();
+
 // True (-1) when HKEY_CURRENT_USER\Control Panel\Desktop\ScreenSaveUsePassword reads as a
 // number other than 0, false (0) otherwise.
 std::int16_t saver_password_in_use();

@@ -55,10 +55,9 @@ public:
             int answer = call();
 #if defined(__SANITIZE_ADDRESS__)
             // The child ends with _exit, past the leak check that exit would run: run it here,
-            // and a leak ends the child before it answers. Only with the suppressions of the
-            // system libraries' own leaks (fontconfig keeps its caches to the end).
-            const char* lsan = std::getenv("LSAN_OPTIONS");
-            if (lsan && std::strstr(lsan, "suppressions=")) __lsan_do_leak_check();
+            // and a leak ends the child before it answers (the system libraries' own leaks
+            // are suppressed by the test binaries' sanitizer defaults).
+            __lsan_do_leak_check();
 #endif
             ssize_t ignored = ::write(fds[1], &answer, sizeof answer);
             (void)ignored;
