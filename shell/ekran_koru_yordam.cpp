@@ -6,6 +6,7 @@
 #include "platform/app.h"
 #include "platform/forms.h"
 #include "platform/numeric.h"
+#include "platform/screensaver_password.h"
 #include "shell/frm_ayarlar.h"
 #include "shell/frm_onizleme.h"
 #include "viewer/form1.h"
@@ -51,7 +52,7 @@ namespace EkranKoruYordam {
 
 void change_saver_password() {
     host_window = read_host_window(rt::App::Command());
-    // The password-change dialog of the platform arrives with the registry layer.
+    PwdChangePasswordA("SCRSAVE", host_window, 0, 0);
 }
 
 }  // namespace EkranKoruYordam

@@ -5,6 +5,7 @@
 #include "assets/assets.h"
 #include "platform/app.h"
 #include "viewer/glinicializace.h"
+#include "viewer/install.h"
 #include "viewer/prnscr.h"
 
 TForm1 Form1;
@@ -122,3 +123,5 @@ void viewer_teardown() {
     ShowCursor(1);
     rt::App::End(0);
 }
+
+void TForm1::ekran_koruyucu_yap() { viewer::ekran_koruyucu_yap(); }
