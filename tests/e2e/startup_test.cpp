@@ -288,7 +288,7 @@ TEST(NoGlx, FatalErrorBoxAndNoViewer) {
 
 struct FirstCopy {
     const char* name;
-    std::vector<std::string> args;
+    std::string mode;  // "/s", "/c", or "/p" with a host window of the test's own
     bool window_manager;
 };
 
@@ -296,26 +296,35 @@ void PrintTo(const FirstCopy& copy, std::ostream* os) { *os << copy.name; }
 
 class SingleInstance : public ::testing::TestWithParam<FirstCopy> {};
 
-// A second "/s" finds the caption of the running copy's window and ends at once, also when a
-// window manager has put that window into a frame.
+// A second "/s" finds the caption of the running copy's window and ends at once: a viewer, a
+// configure dialog, or the hidden form of a preview; also when a window manager has put the
+// window into a frame.
 TEST_P(SingleInstance, SecondViewerEndsAtOnce) {
+    const std::string mode = GetParam().mode;
     xtest::XvfbOptions options;
     options.window_manager = GetParam().window_manager;
     xtest::XvfbServer server(options);
     xtest::XClient x(server.display());
-    Telvara first(server.display(), GetParam().args);
+    Window host = 0;
+    std::vector<std::string> args = {mode};
+    if (mode == "/p") {
+        host = x.create_window(152, 112, "preview host");
+        args.push_back(std::to_string(host));
+    }
+    Telvara first(server.display(), args);
     const Window window = x.find_window(kCaption, kExit);
     ASSERT_NE(window, 0u) << first.program.stderr_text();
-    ASSERT_TRUE(x.wait_mapped(window));
-    const bool viewer = GetParam().args[0] == "/s";
+    if (mode != "/p") {
+        ASSERT_TRUE(x.wait_mapped(window));
+    }
     if (GetParam().window_manager) {
         // The window manager has framed it: it is no longer a child of the root.
         EXPECT_TRUE(xtest::wait_until([&] { return x.parent(window) != x.root(); }));
-        if (viewer)
+        if (mode == "/s")
             expect_viewer_window(x, window);
         else
             expect_configure_dialog(x, window);
-        keep_screenshot(x, std::string(viewer ? "viewer" : "configure-dialog") + "-openbox");
+        keep_screenshot(x, std::string(mode == "/s" ? "viewer" : "configure-dialog") + "-openbox");
     }
 
     Telvara second(server.display(), {"/s"});
@@ -324,18 +333,22 @@ TEST_P(SingleInstance, SecondViewerEndsAtOnce) {
     EXPECT_EQ(x.find_windows(kCaption), std::vector<Window>{window});
     EXPECT_TRUE(first.program.running());
 
-    if (viewer) {
+    if (mode == "/s") {
         end_viewer_with_f10(x, window, first);
-    } else {
+    } else if (mode == "/c") {
         x.send_close_request(window);
+        EXPECT_EQ(first.program.wait_exit(kExit), 0) << first.program.stderr_text();
+    } else {
+        // The preview ends when its host window goes.
+        x.destroy_window(host);
         EXPECT_EQ(first.program.wait_exit(kExit), 0) << first.program.stderr_text();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(WhileRunning, SingleInstance,
-                         ::testing::Values(FirstCopy{"Viewer", {"/s"}, false}, FirstCopy{"Dialog", {"/c"}, false},
-                                           FirstCopy{"ViewerFramed", {"/s"}, true},
-                                           FirstCopy{"DialogFramed", {"/c"}, true}),
+                         ::testing::Values(FirstCopy{"Viewer", "/s", false}, FirstCopy{"Dialog", "/c", false},
+                                           FirstCopy{"Preview", "/p", false}, FirstCopy{"ViewerFramed", "/s", true},
+                                           FirstCopy{"DialogFramed", "/c", true}),
                          [](const auto& test_info) { return std::string(test_info.param.name); });
 
 }  // namespace
