@@ -139,24 +139,11 @@ void expect_configure_dialog(xtest::XClient& x, Window w) {
     EXPECT_NE(motif[2], 0) << "the dialog has a frame and a title bar";
 }
 
-// Until the real message box is in the tree, a stand-in says "[title] text" on stderr.
-bool message_box_is_stand_in() {
-    return std::filesystem::exists(std::string(xtest::source_dir) + "/platform/x11/msgbox_stderr_tmp.cpp");
-}
-
-// A box of the program: titled title, saying every one of texts; the program waits for it
-// and ends with status once Return closes it.
+// A box of the program: titled title, saying every one of texts (the box carries its text as
+// _TELVARA_MESSAGE); the program waits for it and ends with status once Return closes it.
 void expect_box_then_end(xtest::XClient& x, Telvara& run, const std::string& title, const std::vector<std::string>& texts,
                          int status, const std::string& screenshot,
                          const std::function<void()>& while_shown = {}) {
-    if (message_box_is_stand_in()) {
-        EXPECT_EQ(run.program.wait_exit(kExit), status);
-        const std::string said = run.program.stderr_text();
-        EXPECT_EQ(said.rfind("[" + title + "] ", 0), 0u) << said;
-        EXPECT_EQ(said.find("\n["), std::string::npos) << "a second box followed: " << said;
-        for (const std::string& t : texts) EXPECT_NE(said.find(t), std::string::npos) << "[" << t << "] in " << said;
-        return;
-    }
     const Window box = x.find_window(title, kExit);
     ASSERT_NE(box, 0u) << "no box titled \"" << title << "\"; stderr: " << run.program.stderr_text();
     ASSERT_TRUE(x.wait_mapped(box));

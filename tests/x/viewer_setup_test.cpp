@@ -7,17 +7,16 @@
 #include <gtest/gtest.h>
 
 #include "support/gl_recorder.h"
-#include "support/program.h"
 #include "support/temp_files.h"
 #include "support/wait.h"
 #include "support/xclient.h"
 #include "support/xvfb.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -106,38 +105,22 @@ std::optional<int> end_status(Step&& step) {
 
 // --- the program's message boxes ---------------------------------------------------------
 
-// Until the real message box is in the tree, a stand-in says "[title] text" on stderr.
-bool message_box_is_stand_in() {
-    return std::filesystem::exists(std::string(xtest::source_dir) + "/platform/x11/msgbox_stderr_tmp.cpp");
-}
-
 struct Box {
     std::string title;
     std::string text;
 };
 
-// Plays the user for the boxes that a step of this process shows. The real box is modal and
-// runs on this thread, so a thread with a connection of its own waits for each box, reads
-// its title and text, and presses Return on it.
+// Plays the user for the boxes that a step of this process shows. The box is modal and runs
+// on this thread, so a thread with a connection of its own waits for each box, reads its
+// title and text (the box carries it as _TELVARA_MESSAGE), and presses Return on it.
 class BoxCloser {
 public:
-    BoxCloser() {
-        if (message_box_is_stand_in()) {
-            testing::internal::CaptureStderr();
-            return;
-        }
-        thread_ = std::thread([this] { run(); });
-    }
+    BoxCloser() : thread_([this] { run(); }) {}
     ~BoxCloser() { finish(); }
 
     // The boxes shown since the closer started, in order.
     std::vector<Box> finish() {
-        if (message_box_is_stand_in()) {
-            if (!captured_) {
-                captured_ = true;
-                parse_stand_in(testing::internal::GetCapturedStderr());
-            }
-        } else if (thread_.joinable()) {
+        if (thread_.joinable()) {
             stop_ = true;
             thread_.join();
         }
@@ -166,26 +149,10 @@ private:
         }
     }
 
-    void parse_stand_in(const std::string& text) {
-        std::lock_guard lock(mutex_);
-        std::size_t at = 0;
-        while ((at = text.find('[', at)) != std::string::npos) {
-            if (at != 0 && text[at - 1] != '\n') { ++at; continue; }
-            std::size_t close = text.find("] ", at);
-            if (close == std::string::npos) break;
-            std::size_t next = text.find("\n[", close);
-            std::string body = text.substr(close + 2, next == std::string::npos ? std::string::npos : next - close - 2);
-            while (!body.empty() && body.back() == '\n') body.pop_back();
-            boxes_.push_back({text.substr(at + 1, close - at - 1), body});
-            at = close;
-        }
-    }
-
-    std::thread thread_;
     std::atomic<bool> stop_{false};
-    bool captured_ = false;
     std::mutex mutex_;
     std::vector<Box> boxes_;
+    std::thread thread_;  // last: it starts once the rest is ready
 };
 
 // --- matrices ----------------------------------------------------------------------------
