@@ -66,6 +66,7 @@ public:
     void ekran_koruyucu_yap();
 
 private:
+    void load_model_view();
     void mouse_move_handler();
     void show_help_picture();
     void lighting_preset(int key);

@@ -50,7 +50,8 @@ void TForm1::opengl_ayarlar1() {
     }
 }
 
-void TForm1::otoc() {
+// The sphere's turn and scale, the only content of the model-view matrix.
+void TForm1::load_model_view() {
     auto& gl = gl_api();
     gl.glMatrixMode(GL_MODELVIEW);
     gl.glLoadIdentity();
@@ -58,6 +59,10 @@ void TForm1::otoc() {
     gl.glRotatef(rotation_y, 0, 1, 0);
     gl.glRotatef(rotation_z, 0, 0, 1);
     gl.glScalef(sphere_scale, sphere_scale, sphere_scale);
+}
+
+void TForm1::otoc() {
+    load_model_view();
     skipping_failure([this] { Picture1_Paint(); });
 }
 
@@ -95,14 +100,8 @@ void TForm1::full_redraw() {
 }
 
 void TForm1::quick_redraw() {
-    auto& gl = gl_api();
-    gl.glMatrixMode(GL_MODELVIEW);
-    gl.glLoadIdentity();
-    gl.glRotatef(rotation_x, 1, 0, 0);
-    gl.glRotatef(rotation_y, 0, 1, 0);
-    gl.glRotatef(rotation_z, 0, 0, 1);
-    gl.glScalef(sphere_scale, sphere_scale, sphere_scale);
-    gl.glCallList(1);
+    load_model_view();
+    gl_api().glCallList(1);
     SwapBuffers(Picture1.hDC());
 }
 
