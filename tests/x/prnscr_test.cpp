@@ -199,13 +199,13 @@ TEST_F(PrintScreenGuard, DestroyPutsTheOwnProcedureBackBeforeHandingItOn) {
 TEST_F(PrintScreenGuard, WindowDestroyedByTheServerGetsItsProcedureBackFirst) {
     const HWND window = show_viewer();
     PrnScr::print_screen_old_proc = recorder_proc;
+    // The tour and the banner would go on working a window that is gone; only the destroy
+    // matters here.
+    Form1.Timer1.set_enabled(false);
+    Form1.Timer2.set_enabled(false);
 
     client.destroy_window(window);
-    try {
-        pump_until([] { return handed_on(WM_DESTROY) > 0; });
-    } catch (const xtest::ProgramEnded&) {
-        // The viewer ends once it has lost its window; the destroy came before that.
-    }
+    pump_until([] { return handed_on(WM_DESTROY) > 0; });
     ASSERT_EQ(handed_on(WM_DESTROY), 1u);
     for (const Message& m : g_handed_on)
         if (m.message == WM_DESTROY) {
