@@ -103,11 +103,14 @@ void dispatch(XEvent& event) {
             if (WindowRecord* r = find_record(event.xunmap.window)) r->viewable = false;
             return;
         case DestroyNotify: {
-            WindowRecord* r = find_record(event.xdestroywindow.window);
-            if (!r || r->destroyed || event.xdestroywindow.window != event.xdestroywindow.event) return;
-            r->destroyed = true;
+            const Window id = event.xdestroywindow.window;
+            WindowRecord* r = find_record(id);
+            if (!r || r->destroyed || id != event.xdestroywindow.event) return;
             r->viewable = false;
-            send_message(static_cast<HWND>(r->id), WM_DESTROY, 0, 0);
+            // While it handles WM_DESTROY the window still takes calls, as on the system, so
+            // that a subclass can put the window's own procedure back; then it is gone.
+            send_message(static_cast<HWND>(id), WM_DESTROY, 0, 0);
+            if (WindowRecord* after = find_record(id)) after->destroyed = true;
             return;
         }
         case KeyPress: {

@@ -253,6 +253,13 @@ HWND set_parent(HWND child, HWND new_parent) {
         y = static_cast<int>(r->control->pixel_top());
     }
     trap_errors_begin();
+    if (!r->top_level) {
+        // A control moved onto the desktop stays a child window: a window manager must not
+        // frame it and show it as a window of its own.
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = new_parent ? False : True;
+        XChangeWindowAttributes(d, r->id, CWOverrideRedirect, &attributes);
+    }
     XReparentWindow(d, r->id, new_parent ? new_parent : DefaultRootWindow(d), x, y);
     if (r->mapped) XMapWindow(d, r->id);
     int error = trap_errors_end();
