@@ -160,11 +160,7 @@ protected:
         o.args = std::move(args);
         o.env = {{"DISPLAY", server.display()},
                  {"TELVARA_C_ROOT", c_root.path()},
-                 {"XDG_CONFIG_HOME", config.path()},
-                 // In a sanitised build the program would count the system libraries' own leaks
-                 // (fontconfig, Mesa) against its exit status; its leaks are looked for by the
-                 // in-process tests, which know those libraries.
-                 {"ASAN_OPTIONS", "detect_leaks=0"}};
+                 {"XDG_CONFIG_HOME", config.path()}};
         return o;
     }
 
