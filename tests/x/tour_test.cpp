@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gl_api.h"
 #include "platform/win32.h"
 #include "support/gl_recorder.h"
 #include "support/temp_files.h"
@@ -88,6 +89,10 @@ protected:
     void without_drawing() {
         recorder_.reset();
         recorder_.emplace(false);
+        // Nor are the sphere's vertices kept: thousands a compile, and none of them is asked
+        // about (the recorder puts the real table back when it goes).
+        gl_api().glVertex3f = [](GLfloat, GLfloat, GLfloat) {};
+        gl_api().glTexCoord2f = [](GLfloat, GLfloat) {};
         win32_api().SwapBuffers = [](HDC) -> BOOL { return 1; };
     }
 
