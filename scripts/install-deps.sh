@@ -8,7 +8,7 @@ packages=(
   libjpeg62-turbo-dev libxft-dev libfontconfig-dev fonts-dejavu-core fonts-liberation
   libsodium-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb libxtst-dev xdotool x11-apps x11-utils openbox imagemagick
+  xvfb libxtst-dev libxdamage-dev xdotool x11-apps x11-utils openbox imagemagick
 )
 
 missing=()
