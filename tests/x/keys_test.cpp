@@ -213,6 +213,7 @@ TEST_F(ShownViewer, F2SetsTheWidestViewAndTheSmallestScaleWithOneFullRedraw) {
 }
 
 TEST_F(ShownViewer, ArrowKeysHaveNoLimitAndNoWrap) {
+    xtest::GlRecorder gl(false);  // 1600 redraws of the screen would only take time
     for (int n = 0; n < 400; ++n) press(VK_RIGHT);
     EXPECT_EQ(Form1.rotation_y, 400);
     for (int n = 0; n < 400; ++n) press(VK_UP);
@@ -220,6 +221,7 @@ TEST_F(ShownViewer, ArrowKeysHaveNoLimitAndNoWrap) {
     for (int n = 0; n < 800; ++n) press(VK_LEFT);
     EXPECT_EQ(Form1.rotation_y, -400);
     EXPECT_EQ(Form1.rotation_z, 0);
+    EXPECT_EQ(gl.count("glCallList"), 1600u);
 }
 
 TEST_F(ShownViewer, AllSixBoxesHandTheirKeyToTheTableWhateverTheShiftState) {
