@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -194,6 +195,10 @@ TEST_F(RunningViewer, KeysOutsideTheTableChangeNothingButTheTourWait) {
     ASSERT_TRUE(client_->wait_mapped(help_));
     const xtest::Image after = client_->screenshot();
     EXPECT_TRUE(without(after, kHelpBox).rgb == without(before, kHelpBox).rgb) << "the view changed";
+    // F9 draws nothing itself: the panorama under the box comes back through Picture1's Paint.
+    client_->key(XK_F9);
+    ASSERT_TRUE(client_->wait_unmapped(help_));
+    EXPECT_TRUE(wait_screen(before, true)) << "the area under the help box was not drawn again";
     EXPECT_TRUE(program_->running());
 }
 

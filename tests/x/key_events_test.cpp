@@ -76,6 +76,18 @@ TEST_F(KeyEvents, TheWheelZoomsBothWaysWithoutRestartingTheTourWait) {
     EXPECT_EQ(view_state().rotation_x, 0);
 }
 
+TEST_F(KeyEvents, AHeldKeyRunsItsCommandForEveryRepeat) {
+    client_->key_down(XK_Right);
+    const bool repeated = pump_until([] { return Form1.rotation_y >= 5; });
+    client_->key_up(XK_Right);
+    ASSERT_TRUE(repeated) << "the held key ran " << Form1.rotation_y << " times";
+    rt::pump_messages(100);
+    const float held = Form1.rotation_y;
+    EXPECT_EQ(held, static_cast<float>(static_cast<int>(held))) << "one whole degree a key-down";
+    rt::pump_messages(300);
+    EXPECT_EQ(Form1.rotation_y, held) << "the turn stops with the key";
+}
+
 TEST_F(KeyEvents, EscapeTwiceFromTheKeyboardEndsTheViewer) {
     client_->key(XK_Escape);
     ASSERT_TRUE(pump_until([] { return Form1.Picture2.visible(); }));
