@@ -16,3 +16,8 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
+
+// Mesa's driver is loaded with dlopen and keeps thread-local data; the leak checker's walk of
+// such dynamic TLS blocks at exit reads a stale entry now and then and crashes (a fatal error
+// after a passing test). Without the __tls_get_addr interception it does not walk them.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }

@@ -4,9 +4,11 @@
 //
 // The components left open by the design, as chosen here (red, green, blue, alpha):
 //   F7 ambient (55, 255, 0, 1), diffuse (1000, 1000, 0, 1), specular (1000, 1000, 0, 1):
-//      a yellow light far above 1, so the texture burns out to yellow and white;
+//      a yellow light far above 1; the lit colour is clamped to 1 before it modulates the
+//      texture, so the panorama keeps its red and green and loses its blue;
 //   F8 ambient (0, 0.35, 0.45, 1), diffuse (0, 1.1, 1.3, 1), specular (0.8, 0, 0, 1) and the
-//      front material ambient (2, 3, 0, 1): a cool, bright light without red.
+//      front material ambient (2, 3, 0, 1): a cool, bright light without red of its own (red
+//      comes only from the scene's default ambient, a fifth of the texture's).
 // Only F7's blue and F8's green and blue reach the lit colour (no material specular is set,
 // and colour tracking replaces F8's material ambient before anything is drawn).
 #include "platform/gl_api.h"
