@@ -177,8 +177,11 @@ void run_due_timers() {
         if (XPending(d) > 0) return;
         if (t->due_ms > now) break;
         if (!t->enabled() || !t->form().loaded()) continue;
-        // A late tick is not made up for: the next one comes a full interval later.
-        t->due_ms = std::max(t->due_ms + std::max(t->interval_ms, kShortestTick), now);
+        // A late tick is not made up for: after a stall the next one comes a full interval
+        // after this one, never right behind it.
+        const double interval = std::max(t->interval_ms, kShortestTick);
+        t->due_ms += interval;
+        if (t->due_ms <= now) t->due_ms = now + interval;
         if (t->on_timer) rt::run_guarded(t->on_timer);
     }
 }
