@@ -50,8 +50,12 @@ ScratchBitmap read_scratch_bitmap(std::string_view system_path) {
         // Only the depth that the upload can take is read on: other depths would need a colour
         // table and another pixel size, and the upload would misread them all the same.
         if (info.biBitCount != 24 || info.biWidth <= 0 || info.biHeight <= 0) return bitmap;
-        const std::int64_t byte_count = std::int64_t{info.biWidth} * info.biHeight * 3;
-        if (byte_count > std::numeric_limits<std::int32_t>::max()) return bitmap;
+        // The count is a 32-bit quantity, width times height first; past it the file is not one
+        // of ours. Both steps are checked, since two 31-bit factors and a 3 overflow 64 bits.
+        constexpr std::int64_t most = std::numeric_limits<std::int32_t>::max();
+        const std::int64_t pixel_count = std::int64_t{info.biWidth} * info.biHeight;
+        if (pixel_count > most || pixel_count * 3 > most) return bitmap;
+        const std::int64_t byte_count = pixel_count * 3;
         // Never more than the file holds: a lying header must not size the allocation.
         const std::uint64_t left = file.size() > file.position() ? file.size() - file.position() : 0;
         if (static_cast<std::uint64_t>(byte_count) > left) return bitmap;

@@ -209,7 +209,7 @@ void draw_border(Display* d, Window w, GC gc, int width, int height) {
 // --- Control -----------------------------------------------------------------------------
 
 Control::Control(Form* form, Control* container, std::string name)
-    : form_(form ? form : static_cast<Form*>(this)), container_(container), name_(std::move(name)) {
+    : form_(form), container_(container), name_(std::move(name)) {
     if (container_) container_->children_.push_back(this);
 }
 
@@ -412,6 +412,9 @@ void Timer::set_enabled(bool enabled) {
 // --- Form --------------------------------------------------------------------------------
 
 Form::Form(std::string name) : Control(nullptr, nullptr, std::move(name)) {
+    // Set here, not in Control's constructor: there `this` is not yet a Form, and the
+    // downcast would be undefined.
+    form_ = this;
     scale_mode = ScaleMode::Twips;
     all_forms().push_back(this);
 }
