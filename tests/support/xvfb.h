@@ -1,0 +1,79 @@
+// A private X server for a test: Xvfb on a display number that Xvfb picks itself (-displayfd),
+// so any number of test processes can start servers at the same time; optionally openbox on
+// it, for the behaviour that only a window manager brings (frames, focus, _NET_WM_STATE).
+// XvfbEnvironment gives a whole in-process test binary one server and sets DISPLAY to it.
+#pragma once
+
+#include "support/files.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+namespace xtest {
+
+struct XvfbOptions {
+    int width = 1024;
+    int height = 768;
+    int depth = 24;
+    bool glx = true;
+    bool window_manager = false;
+    int dpi = 96;
+};
+
+// Starts the server (and the window manager) in the constructor and returns once a client can
+// connect (and the window manager has taken over the screen); stops both in the destructor.
+// Throws std::runtime_error, with what the server or the window manager said, when either
+// cannot start.
+class XvfbServer {
+public:
+    explicit XvfbServer(XvfbOptions options = {});
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    std::string display() const { return ":" + std::to_string(number_); }  // ":N"
+    int display_number() const { return number_; }
+    const XvfbOptions& options() const { return options_; }
+    pid_t server_pid() const { return server_pid_; }
+    pid_t window_manager_pid() const { return wm_pid_; }
+    // What the server and the window manager wrote on their standard error so far.
+    std::string server_log() const;
+    std::string window_manager_log() const;
+
+private:
+    void start_server();
+    void start_window_manager();
+    void stop();
+
+    XvfbOptions options_;
+    TempDir dir_;  // logs, and the window manager's configuration and home
+    int number_ = -1;
+    pid_t server_pid_ = -1;
+    pid_t wm_pid_ = -1;
+};
+
+// One server for the whole test binary: started in SetUp (default options; no GLX when the
+// environment variable TELVARA_TEST_XVFB_GLX is "0", with openbox when TELVARA_TEST_XVFB_WM is
+// "1"), with DISPLAY set to it for this process and its children; stopped in TearDown.
+class XvfbEnvironment : public ::testing::Environment {
+public:
+    XvfbEnvironment();
+    explicit XvfbEnvironment(XvfbOptions options);
+    ~XvfbEnvironment() override;
+    void SetUp() override;
+    void TearDown() override;
+
+    XvfbServer& server();
+
+private:
+    XvfbOptions options_;
+    std::unique_ptr<XvfbServer> server_;
+};
+
+// The server of the running XvfbEnvironment; throws std::runtime_error when there is none.
+XvfbServer& shared_server();
+
+}  // namespace xtest
