@@ -378,6 +378,12 @@ void XClient::set_background(Window window, uint8_t r, uint8_t g, uint8_t b) {
     if (trap.error() != 0) throw std::runtime_error("XClient::set_background: no window " + hex(window));
 }
 
+void XClient::select_input(Window window, long mask) {
+    XErrorTrap trap(display_);
+    XSelectInput(display_, window, mask);
+    if (trap.error() != 0) throw std::runtime_error("XClient::select_input: no window " + hex(window));
+}
+
 bool XClient::wait_event(Window window, int type, XEvent* event, std::chrono::milliseconds timeout) {
     XEvent local;
     XEvent* out = event ? event : &local;

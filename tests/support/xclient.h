@@ -15,6 +15,7 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,10 @@ struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;  // the inside of the window, in root coordinates
     bool operator==(const Geometry&) const = default;
 };
+
+inline std::ostream& operator<<(std::ostream& out, const Geometry& g) {
+    return out << g.width << "x" << g.height << "+" << g.x << "+" << g.y;
+}
 
 class XClient {
 public:
@@ -74,7 +79,9 @@ public:
 
     // Input through XTest, as from the keyboard and the mouse of screen 0. Each call syncs, so
     // the server has delivered the events when it returns.
-    void key(KeySym sym, std::vector<KeySym> modifiers = {});  // modifiers pressed around the key
+    // The key that carries sym, with the modifiers pressed around it; no Shift is added for an
+    // upper-case keysym (that is what type_text does).
+    void key(KeySym sym, std::vector<KeySym> modifiers = {});
     void key_down(KeySym sym);
     void key_up(KeySym sym);
     void type_text(const std::string& ascii);  // Shift where the character needs it; '\n' is Return
@@ -92,7 +99,11 @@ public:
     void destroy_window(Window window);
     void move_resize(Window window, int x, int y, int width, int height);
     void set_background(Window window, uint8_t r, uint8_t g, uint8_t b);  // and clears to it
-    // The next event of a type for a window of this client; false when none arrived in time.
+    // Asks for events of another client's window too (e.g. StructureNotifyMask on the
+    // program's window), so that wait_event sees them.
+    void select_input(Window window, long mask);
+    // The next event of a type for a window of this client, or one selected with select_input;
+    // false when none arrived in time.
     bool wait_event(Window window, int type, XEvent* event = nullptr,
                     std::chrono::milliseconds timeout = std::chrono::seconds(5));
     void discard_events();

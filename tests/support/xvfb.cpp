@@ -291,8 +291,6 @@ XvfbEnvironment* running_environment = nullptr;
 XvfbOptions options_from_environment() {
     XvfbOptions options;
     if (const char* glx = std::getenv("TELVARA_TEST_XVFB_GLX"); glx && std::string(glx) == "0") options.glx = false;
-    if (const char* wm = std::getenv("TELVARA_TEST_XVFB_WM"); wm && std::string(wm) == "1")
-        options.window_manager = true;
     return options;
 }
 }  // namespace
@@ -301,7 +299,7 @@ XvfbEnvironment::XvfbEnvironment() : options_(options_from_environment()) {}
 XvfbEnvironment::XvfbEnvironment(XvfbOptions options) : options_(options) {}
 
 XvfbEnvironment::~XvfbEnvironment() {
-    if (running_environment == this) running_environment = nullptr;
+    if (server_) TearDown();
 }
 
 void XvfbEnvironment::SetUp() {
@@ -310,12 +308,17 @@ void XvfbEnvironment::SetUp() {
     } catch (const std::exception& e) {
         FAIL() << e.what();
     }
+    outer_ = running_environment;
+    if (const char* display = std::getenv("DISPLAY")) outer_display_ = display;
     setenv("DISPLAY", server_->display().c_str(), 1);
     running_environment = this;
 }
 
 void XvfbEnvironment::TearDown() {
-    if (running_environment == this) running_environment = nullptr;
+    if (!server_) return;
+    if (running_environment == this) running_environment = outer_;
+    if (outer_display_) setenv("DISPLAY", outer_display_->c_str(), 1);
+    else unsetenv("DISPLAY");
     server_.reset();
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -56,8 +57,9 @@ private:
 };
 
 // One server for the whole test binary: started in SetUp (default options; no GLX when the
-// environment variable TELVARA_TEST_XVFB_GLX is "0", with openbox when TELVARA_TEST_XVFB_WM is
-// "1"), with DISPLAY set to it for this process and its children; stopped in TearDown.
+// environment variable TELVARA_TEST_XVFB_GLX is "0"), with DISPLAY set to it for this process
+// and its children; stopped in TearDown, which gives DISPLAY and shared_server() back to what
+// they were before SetUp.
 class XvfbEnvironment : public ::testing::Environment {
 public:
     XvfbEnvironment();
@@ -71,6 +73,8 @@ public:
 private:
     XvfbOptions options_;
     std::unique_ptr<XvfbServer> server_;
+    XvfbEnvironment* outer_ = nullptr;
+    std::optional<std::string> outer_display_;
 };
 
 // The server of the running XvfbEnvironment; throws std::runtime_error when there is none.

@@ -93,7 +93,9 @@ TEST_F(XClientTest, GeometryIsInRootCoordinatesAndTheTreeIsReadBack) {
 
     // Destroyed by its owner, seen from the other connection.
     EXPECT_TRUE(other.window_exists(window));
+    other.select_input(window, StructureNotifyMask);
     client.destroy_window(window);
+    EXPECT_TRUE(other.wait_event(window, DestroyNotify));
     EXPECT_TRUE(other.wait_gone(window));
     EXPECT_FALSE(other.window_exists(child));
     EXPECT_THROW(other.geometry(window), std::runtime_error);

@@ -112,4 +112,25 @@ TEST(XvfbEnvironment, DisplayNamesTheSharedServer) {
     EXPECT_EQ(client.screen_height(), 768);
 }
 
+TEST(XvfbEnvironment, TheEnvironmentVariableTurnsGlxOff) {
+    const std::string shared = xtest::shared_server().display();
+    for (const char* value : {"0", "1"}) {
+        SCOPED_TRACE(value);
+        setenv("TELVARA_TEST_XVFB_GLX", value, 1);
+        xtest::XvfbEnvironment environment;
+        unsetenv("TELVARA_TEST_XVFB_GLX");
+        environment.SetUp();
+        ASSERT_NE(environment.server().display(), shared);
+        EXPECT_EQ(xtest::shared_server().display(), environment.server().display());
+        EXPECT_EQ(std::getenv("DISPLAY"), environment.server().display());
+        {
+            xtest::XClient client;
+            EXPECT_EQ(has_glx(client.display()), std::string(value) != "0");
+        }
+        environment.TearDown();
+        EXPECT_EQ(std::getenv("DISPLAY"), shared);  // given back
+        EXPECT_EQ(xtest::shared_server().display(), shared);
+    }
+}
+
 }  // namespace
