@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "platform/files.h"
+#include "platform/picture.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ ScratchBitmap read_scratch_bitmap(std::string_view system_path) {
         // Never more than the file holds: a lying header must not size the allocation.
         const std::uint64_t left = file.size() > file.position() ? file.size() - file.position() : 0;
         if (static_cast<std::uint64_t>(byte_count) > left) return bitmap;
-        bitmap.pixels.resize(static_cast<std::size_t>(byte_count));
+        rt::size_picture_buffer(bitmap.pixels, static_cast<std::size_t>(byte_count));
         bitmap.complete = file.read(bitmap.pixels.data(), bitmap.pixels.size()) == bitmap.pixels.size();
         file.close();
     } catch (const std::exception&) {
