@@ -4,6 +4,7 @@
 // X11 layer.
 #include "platform/picture.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,7 +61,7 @@ bool decode_into(const unsigned char* data, std::size_t size, rt::Pixels* out) {
     out->width = static_cast<int>(info.output_width);
     out->height = static_cast<int>(info.output_height);
     try {
-        out->rgb.resize(stride * info.output_height);
+        rt::size_picture_buffer(out->rgb, stride * info.output_height);
     } catch (...) {
         jpeg_destroy_decompress(&info);
         throw;
@@ -102,6 +103,19 @@ bool write_all(int fd, const unsigned char* data, std::size_t bytes) {
 }  // namespace
 
 namespace rt {
+
+void size_picture_buffer(std::vector<std::uint8_t>& buffer, std::size_t bytes) {
+    constexpr std::size_t large_page = 2 * 1024 * 1024;
+    if (buffer.empty() && bytes >= 2 * large_page) {
+        buffer.reserve(bytes);  // allocated, not yet touched
+        // Only whole pages inside the allocation; advice that is refused changes nothing.
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const auto start = (reinterpret_cast<std::uintptr_t>(buffer.data()) + page - 1) / page * page;
+        const auto end = (reinterpret_cast<std::uintptr_t>(buffer.data()) + bytes) / page * page;
+        if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+    buffer.resize(bytes);
+}
 
 Pixels decode_jpeg(std::span<const unsigned char> jpeg) {
     Pixels pixels;

@@ -17,6 +17,11 @@ struct Pixels {
     std::vector<std::uint8_t> rgb;
 };
 
+// Sizes a fresh buffer for a whole picture's bytes (zeroed). On this system the first touch of
+// each fresh page costs far more than filling it, so a large buffer is first offered large
+// pages; where the system gives none, it is an ordinary buffer all the same.
+void size_picture_buffer(std::vector<std::uint8_t>& buffer, std::size_t bytes);
+
 // Decodes a JPEG held in memory. Damaged or unsupported data throws RuntimeError 481
 // "Invalid picture".
 Pixels decode_jpeg(std::span<const unsigned char> jpeg);
