@@ -160,18 +160,6 @@ Place locate(std::string_view system_path) {
     return place;
 }
 
-bool write_all(int fd, const char* data, std::size_t bytes) {
-    while (bytes > 0) {
-        ssize_t written = ::write(fd, data, bytes);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        bytes -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 // Copies the rest of `in` into `out`.
 bool copy_contents(int in, int out) {
@@ -323,6 +311,20 @@ std::uint64_t BinaryReader::position() const { return position_; }
 void BinaryReader::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+}
+
+bool write_all(int fd, const void* data, std::size_t bytes) {
+    const char* next = static_cast<const char*>(data);
+    while (bytes > 0) {
+        ssize_t written = ::write(fd, next, bytes);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        next += written;
+        bytes -= static_cast<std::size_t>(written);
+    }
+    return true;
 }
 
 }  // namespace rt::files

@@ -36,6 +36,9 @@ void copy_file(std::string_view source, std::string_view target);
 // folder throws 76 "Path not found", every other failure 75.
 int create_exclusive(std::string_view system_path);
 
+// Writes every byte, going on after short writes and interruptions; false on a failure.
+bool write_all(int fd, const void* data, std::size_t bytes);
+
 // A file opened for binary reading ("Open ... For Binary Access Read"), never through a
 // symbolic link. A read at the end of the file gets fewer bytes; the rest of the destination
 // is left as it was.

@@ -87,18 +87,6 @@ void put32(unsigned char* at, std::uint32_t value) {
     put16(at + 2, value >> 16);
 }
 
-bool write_all(int fd, const unsigned char* data, std::size_t bytes) {
-    while (bytes > 0) {
-        ssize_t written = ::write(fd, data, bytes);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        bytes -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -176,7 +164,7 @@ void save_picture(const Picture& picture, std::string_view system_path) {
     std::vector<unsigned char> batch(batch_rows * row_bytes);
 
     const int fd = files::create_exclusive(system_path);
-    bool written = write_all(fd, header.data(), header.size());
+    bool written = rt::files::write_all(fd, header.data(), header.size());
     for (std::size_t row = 0; written && row < height; row += batch_rows) {
         const std::size_t rows = std::min(batch_rows, height - row);
         for (std::size_t k = 0; k < rows; ++k) {
@@ -188,7 +176,7 @@ void save_picture(const Picture& picture, std::string_view system_path) {
                 to[x + 2] = from[x];
             }
         }
-        written = write_all(fd, batch.data(), rows * row_bytes);
+        written = rt::files::write_all(fd, batch.data(), rows * row_bytes);
     }
     if (::close(fd) != 0) written = false;
     if (!written) {

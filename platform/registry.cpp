@@ -16,6 +16,8 @@
 #include <map>
 #include <optional>
 
+#include "platform/files.h"
+
 namespace {
 
 // A bigger file is not one of ours: refusing it keeps a stray huge file from eating memory.
@@ -341,18 +343,6 @@ bool make_folder(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool write_all(int fd, const std::string& content) {
-    std::size_t done = 0;
-    while (done < content.size()) {
-        ssize_t wrote = ::write(fd, content.data() + done, content.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
 
 // Writes the new content beside the file, flushes it to the disk and renames it over the old
 // one, so that a reader sees either the old file or the new one, never a part.
@@ -364,7 +354,7 @@ LONG replace_file(const std::string& content) {
     std::string temporary = folder + "/.registry.reg.XXXXXX";
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) return ERROR_CANTWRITE;
-    bool ok = ::fchmod(fd, 0600) == 0 && write_all(fd, content) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, 0600) == 0 && rt::files::write_all(fd, content.data(), content.size()) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = ::rename(temporary.c_str(), rt::registry::file_path().c_str()) == 0;
     if (!ok) {

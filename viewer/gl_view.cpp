@@ -10,23 +10,11 @@
 #include "platform/numeric.h"
 #include "viewer/form1.h"
 #include "viewer/glinicializace.h"
+#include "viewer/skipping_failure.h"
 
 #ifndef TELVARA_SUPPORT_PHONE
 #define TELVARA_SUPPORT_PHONE "0 (212) 000 00 00"
 #endif
-
-namespace {
-
-// Steps whose failure the drawing code skips: it goes on with the next one.
-template <typename Step>
-void skipping_failure(Step&& step) {
-    try {
-        step();
-    } catch (const std::exception&) {
-    }
-}
-
-}  // namespace
 
 void TForm1::opengl_ayarlar1() {
     try {

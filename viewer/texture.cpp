@@ -8,18 +8,7 @@
 #include "platform/gl_api.h"
 #include "viewer/form1.h"
 #include "viewer/scratch_bitmap.h"
-
-namespace {
-
-template <typename Step>
-void skipping_failure(Step&& step) {
-    try {
-        step();
-    } catch (const std::exception&) {
-    }
-}
-
-}  // namespace
+#include "viewer/skipping_failure.h"
 
 bool TForm1::LoadGLTextures() {
     auto& gl = gl_api();

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files.h"
+
 namespace test {
 
 class ScopedEnv {
@@ -23,19 +25,7 @@ private:
     std::optional<std::string> saved_;
 };
 
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-
-private:
-    std::string path_;
-};
+using TempDir = xtest::TempDir;
 
 // A temporary folder that stands for "C:\" while the object lives.
 class TempCRoot : public TempDir {
