@@ -25,7 +25,7 @@ TFrmÖnizleme::TFrmÖnizleme()
       Label1_1(&Picture1, "Label1(1)", "vara"),
       Label1_2(this, "Label1(2)", ""),
       Label1_3(&Picture1, "Label1(3)", "Ekran Koruyucu"),
-      Label1_4(&Picture1, "Label1(4)", "www.telvara.example"),
+      Label1_4(&Picture1, "Label1(4)", "telvara.example"),
       Label1_5(&Picture1, "Label1(5)", "( Ver.1.0.0.3 )"),
       Timer1(this, "Timer1", 400, true) {
     caption = EkranKoruYordam::kCaption;

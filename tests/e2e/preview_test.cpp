@@ -57,20 +57,20 @@ const CardLayout kLayouts[] = {
       {"vara", 32, 16, 14.25, false, true},
       {"Ekran Koruyucu", 32, 48, 9.75, false, true},
       {"( Ver.1.0.0.3 )", 40, 64, 9.75, false, true},
-      {"www.telvara.example", 16, 88, 14.25, true, true}}},
+      {"telvara.example", 16, 88, 14.25, true, true}}},
     // The server's own resolution does not count: only Xft.dpi does.
     {"120 dpi server without Xft.dpi, 15 twips a pixel", 120, std::nullopt, 96,
      {{"Tel", 32, 0, 14.25, false, true},
       {"vara", 32, 16, 14.25, false, true},
       {"Ekran Koruyucu", 32, 48, 9.75, false, true},
       {"( Ver.1.0.0.3 )", 40, 64, 9.75, false, true},
-      {"www.telvara.example", 16, 88, 14.25, true, true}}},
+      {"telvara.example", 16, 88, 14.25, true, true}}},
     {"Xft.dpi 120, 12 twips a pixel", 120, 120, 120,
      {{"Tel", 40, 0, 14.25, false, true},
       {"vara", 40, 20, 14.25, false, true},
       {"Ekran Koruyucu", 40, 60, 9.75, false, true},
       {"( Ver.1.0.0.3 )", 50, 80, 9.75, false, true},
-      {"www.telvara.example", 20, 110, 14.25, true, false}}},
+      {"telvara.example", 20, 110, 14.25, true, false}}},
 };
 
 void PrintTo(const CardLayout& layout, std::ostream* out) { *out << layout.what; }
