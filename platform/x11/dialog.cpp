@@ -185,7 +185,7 @@ bool exists(Display* d, Window w) {
 // ---- the dialog ----------------------------------------------------------------------------
 
 struct Dialog::State {
-    Spec spec;
+    Content content;
     Display* display = nullptr;
     int screen = 0;
     Visual* visual = nullptr;
@@ -307,21 +307,21 @@ void Dialog::State::layout() {
     int field_height = line_height + 10;
     int button_height = line_height + 12;
 
-    if (!spec.text.empty()) lines = wrap(spec.text);
+    if (!content.text.empty()) lines = wrap(content.text);
     int text_w = 0;
     for (const std::string& line : lines) text_w = std::max(text_w, text_width(line));
     int text_h = static_cast<int>(lines.size()) * line_height;
-    bool has_icon = spec.icon != Icon::none;
+    bool has_icon = content.icon != Icon::none;
     int top_w = (has_icon ? icon_size + gap + 4 : 0) + text_w;
     int top_h = std::max(has_icon ? icon_size : 0, text_h);
 
     int label_w = 0;
-    for (const std::string& label : spec.fields) label_w = std::max(label_w, text_width(label));
-    int fields_w = spec.fields.empty() ? 0 : label_w + gap + field_width;
+    for (const std::string& label : content.fields) label_w = std::max(label_w, text_width(label));
+    int fields_w = content.fields.empty() ? 0 : label_w + gap + field_width;
 
     std::vector<int> button_w;
     int buttons_w = 0;
-    for (const std::string& label : spec.buttons) {
+    for (const std::string& label : content.buttons) {
         button_w.push_back(std::max(min_button_width, text_width(label) + 24));
         buttons_w += button_w.back();
     }
@@ -337,12 +337,12 @@ void Dialog::State::layout() {
         text_y = y + (top_h - text_h) / 2;
         y += top_h + gap + 4;
     }
-    for (std::size_t i = 0; i < spec.fields.size(); ++i) {
+    for (std::size_t i = 0; i < content.fields.size(); ++i) {
         labels.push_back({padding, y, label_w, field_height});
         fields.push_back({padding + label_w + gap, y, content_w - label_w - gap, field_height});
         y += field_height + 8;
     }
-    if (!spec.fields.empty()) y += 4;
+    if (!content.fields.empty()) y += 4;
     int x = padding + (content_w - buttons_w) / 2;
     for (int w : button_w) {
         buttons.push_back({x, y, w, button_height});
@@ -395,11 +395,11 @@ void Dialog::State::set_properties() {
                         reinterpret_cast<const unsigned char*>(value.data()), static_cast<int>(value.size()));
     };
     std::string latin1;
-    if (to_latin1(spec.title, latin1)) put_text(XA_WM_NAME, XA_STRING, latin1);
-    else put_text(XA_WM_NAME, utf8, spec.title);
-    put_text(XInternAtom(display, "_NET_WM_NAME", False), utf8, spec.title);
-    if (!spec.message_property.empty())
-        put_text(XInternAtom(display, "_TELVARA_MESSAGE", False), utf8, spec.message_property);
+    if (to_latin1(content.title, latin1)) put_text(XA_WM_NAME, XA_STRING, latin1);
+    else put_text(XA_WM_NAME, utf8, content.title);
+    put_text(XInternAtom(display, "_NET_WM_NAME", False), utf8, content.title);
+    if (!content.message_property.empty())
+        put_text(XInternAtom(display, "_TELVARA_MESSAGE", False), utf8, content.message_property);
 
     XClassHint class_hint{const_cast<char*>("telvara"), const_cast<char*>("Telvara")};
     XSetClassHint(display, window, &class_hint);
@@ -408,7 +408,7 @@ void Dialog::State::set_properties() {
     Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
-    if (spec.owner != None && exists(display, spec.owner)) XSetTransientForHint(display, window, spec.owner);
+    if (content.owner != None && exists(display, content.owner)) XSetTransientForHint(display, window, content.owner);
 }
 
 void Dialog::State::fill(const Rect& r, Colour c) {
@@ -432,7 +432,7 @@ void Dialog::State::draw_text(int x, int baseline, std::string_view s, Colour c)
 void Dialog::State::draw_icon() {
     int x = icon.x, y = icon.y;
     XSetLineAttributes(display, gc, 4, LineSolid, CapRound, JoinRound);
-    switch (spec.icon) {
+    switch (content.icon) {
     case Icon::none:
         break;
     case Icon::critical: {
@@ -471,14 +471,14 @@ void Dialog::State::draw_icon() {
 
 void Dialog::State::paint() {
     fill({0, 0, width, height}, paper);
-    if (spec.icon != Icon::none) draw_icon();
+    if (content.icon != Icon::none) draw_icon();
     for (std::size_t i = 0; i < lines.size(); ++i)
         draw_text(text_x, text_y + static_cast<int>(i) * line_height + font->ascent, lines[i], ink);
 
     int bullet_w = std::max(1, text_width(bullet));
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const Rect& label = labels[i];
-        draw_text(label.x, label.y + (label.h - line_height) / 2 + font->ascent, spec.fields[i], ink);
+        draw_text(label.x, label.y + (label.h - line_height) / 2 + font->ascent, content.fields[i], ink);
         const Rect& box = fields[i];
         bool focused = focus == i;
         fill(box, field_paper);
@@ -500,7 +500,7 @@ void Dialog::State::paint() {
         bool focused = focus == fields.size() + i;
         fill(b, button_paper);
         frame(b, focused || (i == 0 && focus < fields.size()) ? ring : edge, focused ? 2 : 1);
-        const std::string& label = spec.buttons[i];
+        const std::string& label = content.buttons[i];
         draw_text(b.x + (b.w - text_width(label)) / 2, b.y + (b.h - line_height) / 2 + font->ascent, label, ink);
     }
 }
@@ -550,9 +550,9 @@ int Dialog::State::key(XKeyEvent& event) {
     return -1;
 }
 
-Dialog::Dialog(Spec spec) : state_(std::make_unique<State>()) {
+Dialog::Dialog(Content content) : state_(std::make_unique<State>()) {
     State& s = *state_;
-    s.spec = std::move(spec);
+    s.content = std::move(content);
     s.display = require_display();
     s.screen = DefaultScreen(s.display);
     s.visual = DefaultVisual(s.display, s.screen);
@@ -566,7 +566,7 @@ Dialog::Dialog(Spec spec) : state_(std::make_unique<State>()) {
             throw std::runtime_error("X11: cannot allocate the dialog's colours");
         s.allocated_colours = i + 1;
     }
-    for (std::size_t i = 0; i < s.spec.fields.size(); ++i) s.values.push_back(std::make_unique<SecretText>());
+    for (std::size_t i = 0; i < s.content.fields.size(); ++i) s.values.push_back(std::make_unique<SecretText>());
     s.layout();
     s.create_window();
 }
@@ -662,15 +662,15 @@ std::size_t Dialog::run() {
 }
 
 void message(const std::string& prompt, Icon icon, const std::string& title, Window owner) {
-    Spec spec;
-    spec.title = title;
-    spec.owner = owner;
-    spec.icon = icon;
-    spec.text = prompt;
-    spec.buttons = {"Tamam"};
-    spec.message_property = prompt;
+    Content content;
+    content.title = title;
+    content.owner = owner;
+    content.icon = icon;
+    content.text = prompt;
+    content.buttons = {"Tamam"};
+    content.message_property = prompt;
     try {
-        Dialog box(std::move(spec));
+        Dialog box(std::move(content));
         box.run();
     } catch (const std::runtime_error& error) {
         std::fprintf(stderr, "telvara: %s: %s\n", error.what(), prompt.c_str());

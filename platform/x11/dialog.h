@@ -41,7 +41,7 @@ private:
     std::size_t size_ = 0;
 };
 
-struct Spec {
+struct Content {
     std::string title;
     Window owner = None;  // the dialog is transient for it when it names a window
     Icon icon = Icon::none;
@@ -55,7 +55,7 @@ struct Spec {
 class Dialog {
 public:
     // Creates the window (not yet shown). Throws std::runtime_error when no font can be had.
-    explicit Dialog(Spec spec);
+    explicit Dialog(Content content);
     // Destroys the window, drops its queued events and gives the focus back to the window
     // that held it before, when that one is still there.
     ~Dialog();

@@ -19,13 +19,13 @@ constexpr std::size_t ok_button = 0;
 
 int PwdChangePasswordA(const char* provider, HWND owner, DWORD, DWORD) {
     if (!provider || strcasecmp(provider, "SCRSAVE") != 0) return ERROR_INVALID_PARAMETER;
-    x11::dialog::Spec spec;
-    spec.title = title;
-    spec.owner = owner;
-    spec.fields = {"Yeni parola:", "Yeni parolayı onaylayın:"};
-    spec.buttons = {"Tamam", "İptal"};
+    x11::dialog::Content content;
+    content.title = title;
+    content.owner = owner;
+    content.fields = {"Yeni parola:", "Yeni parolayı onaylayın:"};
+    content.buttons = {"Tamam", "İptal"};
     try {
-        x11::dialog::Dialog dialog(std::move(spec));
+        x11::dialog::Dialog dialog(std::move(content));
         while (true) {
             if (dialog.run() != ok_button) return ERROR_CANCELLED;
             if (dialog.field(0).view() != dialog.field(1).view()) {
@@ -52,13 +52,13 @@ BOOL VerifyScreenSavePwd(HWND owner) {
     case rt::password::State::unknown: return 0;
     case rt::password::State::on: break;
     }
-    x11::dialog::Spec spec;
-    spec.title = title;
-    spec.owner = owner;
-    spec.fields = {"Parola:"};
-    spec.buttons = {"Tamam", "İptal"};
+    x11::dialog::Content content;
+    content.title = title;
+    content.owner = owner;
+    content.fields = {"Parola:"};
+    content.buttons = {"Tamam", "İptal"};
     try {
-        x11::dialog::Dialog dialog(std::move(spec));
+        x11::dialog::Dialog dialog(std::move(content));
         if (dialog.run() != ok_button) return 0;
         bool accepted = rt::password::matches(dialog.field(0).view());
         dialog.clear_fields();
