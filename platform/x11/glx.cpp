@@ -51,7 +51,11 @@ WindowRecord* recreate_with_visual(WindowRecord& r, XVisualInfo* info) {
                                        static_cast<unsigned>(attributes.height), 0, info->depth,
                                        InputOutput, info->visual,
                                        CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &set);
-    for (unsigned i = 0; i < count; ++i) XReparentWindow(d, kids[i], replacement, 0, 0);
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes child{};
+        XGetWindowAttributes(d, kids[i], &child);
+        XReparentWindow(d, kids[i], replacement, child.x, child.y);
+    }
     if (kids) XFree(kids);
     WindowRecord copy = r;
     HWND old_id = static_cast<HWND>(r.id);
@@ -64,6 +68,7 @@ WindowRecord* recreate_with_visual(WindowRecord& r, XVisualInfo* info) {
     fresh.visual = info->visual;
     fresh.depth = info->depth;
     fresh.colormap = set.colormap;
+    apply_cursor(fresh);
     if (copy.mapped) XMapWindow(d, replacement);
     if (control) rebind_control_window(*control, static_cast<HWND>(replacement));
     return &fresh;
@@ -96,14 +101,30 @@ int choose_pixel_format(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
         if (chosen) XFree(chosen);
         return 0;
     }
-    // Among the matches, the first with the window's own visual; else GLX's best match.
+    // Among the matches, the closest to what was asked: no buffer that was not asked for (a
+    // stencil beside the depth buffer makes every depth-only clear a masked one, and costs a
+    // software renderer dearly), the asked depth exactly, no multisampling; among equals the
+    // window's own visual, which spares recreating the window.
+    WindowRecord* r = find_record(dc);
+    auto cost = [&](GLXFBConfig config) {
+        int extra = 0;
+        extra += attribute(d, config, GLX_STENCIL_SIZE) != pfd->cStencilBits;
+        extra += attribute(d, config, GLX_ALPHA_SIZE) != pfd->cAlphaBits;
+        extra += attribute(d, config, GLX_ACCUM_RED_SIZE) != pfd->cAccumBits;
+        extra += attribute(d, config, GLX_SAMPLES) != 0;
+        extra += attribute(d, config, GLX_DEPTH_SIZE) != pfd->cDepthBits;
+        XVisualInfo* info = glXGetVisualFromFBConfig(d, config);
+        bool same = info && r && info->visual == r->visual;
+        if (info) XFree(info);
+        return extra * 2 + (same ? 0 : 1);
+    };
     GLXFBConfig pick = chosen[0];
-    if (WindowRecord* r = find_record(dc)) {
-        for (int i = 0; i < matches; ++i) {
-            XVisualInfo* info = glXGetVisualFromFBConfig(d, chosen[i]);
-            bool same = info && info->visual == r->visual;
-            if (info) XFree(info);
-            if (same) { pick = chosen[i]; break; }
+    int best = cost(pick);
+    for (int i = 1; i < matches && best > 0; ++i) {
+        int c = cost(chosen[i]);
+        if (c < best) {
+            best = c;
+            pick = chosen[i];
         }
     }
     XFree(chosen);

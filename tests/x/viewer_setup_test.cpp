@@ -315,6 +315,29 @@ TEST_F(Viewer, AsksForADoubleBufferedOpenGlFormatWithoutDrawToWindow) {
     EXPECT_EQ(g_calls.contexts_created, 1);
 }
 
+// The format the server gives is the one asked for: no buffer that was not asked for (a
+// stencil beside the depth buffer would make every clear of the depth buffer a masked one),
+// even when that takes a window of another visual; the box keeps its place and its format.
+TEST_F(Viewer, GetsTheFormatAskedForOnTheBoxItself) {
+    show_viewer();
+    GLint depth = 0, stencil = -1, alpha = -1, red = 0, double_buffer = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    glGetIntegerv(GL_STENCIL_BITS, &stencil);
+    glGetIntegerv(GL_ALPHA_BITS, &alpha);
+    glGetIntegerv(GL_RED_BITS, &red);
+    glGetIntegerv(GL_DOUBLEBUFFER, &double_buffer);
+    EXPECT_EQ(depth, 24);
+    EXPECT_EQ(stencil, 0);
+    EXPECT_EQ(alpha, 0);
+    EXPECT_EQ(red, 8);
+    EXPECT_TRUE(double_buffer);
+    EXPECT_NE(GetPixelFormat(Form1.Picture1.hDC()), 0);
+    RECT box{};
+    ASSERT_TRUE(GetClientRect(Form1.Picture1.hWnd(), &box));
+    EXPECT_EQ(box.right, 1024);
+    EXPECT_EQ(box.bottom, 768);
+}
+
 // No pixel format: the fatal box, then the end; nothing of the set-up after it runs.
 TEST_F(Viewer, NoPixelFormatShowsTheFatalBoxAndEnds) {
     record_pixel_format_calls();
