@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -186,8 +187,23 @@ TEST_F(Dialogs, CriticalBoxShowsARedStopSign) {
         Child child([style] { return rt::MsgBox("Fatal Error: Could not retrieve pixel format!", style, "Kutu"); });
         Window box = focused("Kutu", true);
         if (box == None) return -1;
-        x.sync();
-        xtest::Image shot = x.screenshot(box);
+        // Focused is not yet painted: wait until the box shows its text and holds still.
+        xtest::Image shot;
+        auto has_text = [](const xtest::Image& image) {
+            for (int py = 0; py < image.height; ++py)
+                for (int px = 0; px < image.width; ++px) {
+                    auto [r, g, b] = image.at(px, py);
+                    if (r < 80 && g < 80 && b < 80) return true;
+                }
+            return false;
+        };
+        EXPECT_TRUE(xtest::wait_until([&] {
+            x.sync();
+            xtest::Image previous = x.screenshot(box);
+            std::this_thread::sleep_for(50ms);
+            shot = x.screenshot(box);
+            return has_text(shot) && shot.rgb == previous.rgb;
+        }));
         int count = 0;
         for (int py = 0; py < shot.height; ++py)
             for (int px = 0; px < shot.width; ++px) {
