@@ -15,6 +15,7 @@
 #include "assets/assets.h"
 #include "platform/errors.h"
 #include "platform/picture.h"
+#include "support/expect_error.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -76,14 +77,7 @@ void expect_bmp(const std::vector<unsigned char>& file, const rt::Pixels& pixels
     EXPECT_EQ(wrong, 0u);
 }
 
-void expect_error(int number, const std::function<void()>& step, const std::string& what) {
-    try {
-        step();
-        ADD_FAILURE() << what << ": no error";
-    } catch (const rt::RuntimeError& e) {
-        EXPECT_EQ(e.number(), number) << what << ": " << e.what();
-    }
-}
+using test::expect_error;
 
 TEST(SavePicture, WritesA24BitBottomUpBgrBitmapWithPaddedRows) {
     test::TempCRoot root;

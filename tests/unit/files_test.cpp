@@ -15,20 +15,14 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "support/expect_error.h"
 #include "support/temp_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-void expect_error(int number, const std::function<void()>& step, const std::string& what) {
-    try {
-        step();
-        ADD_FAILURE() << what << ": no error";
-    } catch (const rt::RuntimeError& e) {
-        EXPECT_EQ(e.number(), number) << what << ": " << e.what();
-    }
-}
+using test::expect_error;
 
 std::string text_of(const std::string& path) {
     auto bytes = test::read_bytes(path);
