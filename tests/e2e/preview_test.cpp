@@ -195,6 +195,15 @@ protected:
         }
     }
 
+    // The events of one type that reached a window of the test's (or one it selected input
+    // on) until now, oldest first.
+    std::vector<XEvent> events_of(Window window, int type) {
+        client.sync();
+        std::vector<XEvent> events;
+        for (XEvent event; XCheckTypedWindowEvent(client.display(), window, type, &event);) events.push_back(event);
+        return events;
+    }
+
     xtest::XvfbServer server;
     xtest::XClient client;
     xtest::TempDir c_root;
@@ -264,12 +273,22 @@ TEST_F(PreviewEndToEnd, CloseRequestTakesTheCardOutAndASecondOneDoesNoHarm) {
     EXPECT_EQ(shot.at(kBoxWidth / 2, kBoxHeight / 2), (std::array<uint8_t, 3>{0, 0, 255}));
 }
 
-TEST_F(PreviewEndToEnd, WithoutAHostWindowTheProgramEndsAtTheFirstTick) {
-    const std::vector<std::vector<std::string>> command_lines = {{"/p"}, {"/P:1234"}, {"/P", "none"}};
+// Without a box the card has no size, and X has no windows of no size: nothing of the program
+// may come up on the screen, not even for the moment until the watch ends it.
+TEST_F(PreviewEndToEnd, WithoutAHostWindowNothingShowsAndTheProgramEndsAtTheFirstTick) {
+    // 2147483647 lies beyond every client's range of ids: it names no window.
+    const std::vector<std::vector<std::string>> command_lines = {
+        {"/p"}, {"/P:1234"}, {"/P", "none"}, {"/p", "2147483647"}};
+    client.select_input(client.root(), SubstructureNotifyMask);
     for (const auto& args : command_lines) {
         SCOPED_TRACE(args.size() == 1 ? args[0] : args[0] + " " + args[1]);
         xtest::Program program(options(args));
         expect_clean_end(program, false);
+        // The root's notices do reach the test: the program's hidden form came and went.
+        EXPECT_FALSE(events_of(client.root(), CreateNotify).empty());
+        EXPECT_FALSE(events_of(client.root(), DestroyNotify).empty());
+        for (const XEvent& event : events_of(client.root(), MapNotify))
+            ADD_FAILURE() << "window " << event.xmap.window << " of the program was mapped on the root";
     }
 }
 
