@@ -374,7 +374,11 @@ void Control::destroy_window() {
     HWND w = window_;
     if (auto* r = x11::find_record(w); r && !r->destroyed) {
         x11::send_message(w, WM_DESTROY, 0, 0);
+        // Gone already when it lay in another program's window that was destroyed, before
+        // its DestroyNotify was read.
+        x11::trap_errors_begin();
         XDestroyWindow(x11::require_display(), w);
+        x11::trap_errors_end();
     }
     x11::forget_record(w);
     auto it = image_cache().find(this);
@@ -628,6 +632,9 @@ void paint_default(rt::Control& control) {
     if (!r || r->destroyed) return;
     int width = r->width, height = r->height;
     int border = control.border_pixels();
+    // A box inside another program's window goes with it, and the server may have destroyed
+    // it before we have read that it did: drawing it then is a quiet no-op.
+    trap_errors_begin();
     GC gc = XCreateGC(d, w, 0, nullptr);
     if (auto* box = dynamic_cast<rt::PictureBox*>(&control)) {
         XSetForeground(d, gc, rgb_pixel(control.back_color.r, control.back_color.g, control.back_color.b));
@@ -647,7 +654,7 @@ void paint_default(rt::Control& control) {
     }
     XFreeGC(d, gc);
     rt::draw_labels(d, control);
-    XFlush(d);
+    trap_errors_end();
 }
 
 }  // namespace x11

@@ -17,6 +17,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/files.h"
@@ -185,14 +186,12 @@ protected:
         return placed ? card : 0;
     }
 
-    // The program ended by itself with status 0 (an error box would keep it or end it with 1).
-    // Where the host destroyed the box, a drawing on its way to the card may meet the window
-    // gone and the layer report that; everywhere else the server has nothing to complain of.
-    static void expect_clean_end(xtest::Program& program, bool box_destroyed) {
+    // The program ended by itself with status 0 (an error box would keep it or end it with 1),
+    // and the server had nothing to complain of: also where the host destroyed the box under a
+    // card that was drawing, what went to the vanished window is no error of the program's.
+    static void expect_clean_end(xtest::Program& program) {
         EXPECT_EQ(program.wait_exit(kEnds), 0) << program.stderr_text();
-        if (!box_destroyed) {
-            EXPECT_EQ(program.stderr_text().find("X11:"), std::string::npos) << program.stderr_text();
-        }
+        EXPECT_EQ(program.stderr_text().find("X11:"), std::string::npos) << program.stderr_text();
     }
 
     // The events of one type that reached a window of the test's (or one it selected input
@@ -248,7 +247,7 @@ TEST_P(PreviewLayout, TitleCardFillsTheBoxAndEndsWithIt) {
     EXPECT_EQ(problems, "") << layout.what;
 
     client.destroy_window(host);
-    expect_clean_end(program, true);
+    expect_clean_end(program);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, PreviewLayout, ::testing::ValuesIn(kLayouts),
@@ -267,7 +266,7 @@ TEST_F(PreviewEndToEnd, CloseRequestTakesTheCardOutAndASecondOneDoesNoHarm) {
     client.send_close_request(card);
     EXPECT_TRUE(xtest::wait_until([&] { return client.children(host).empty(); }, kEnds))
         << "the card stayed in the box";
-    expect_clean_end(program, false);
+    expect_clean_end(program);
     const xtest::Image shot = client.screenshot(host);
     keep_shot(shot, "preview-after-close");
     EXPECT_EQ(shot.at(kBoxWidth / 2, kBoxHeight / 2), (std::array<uint8_t, 3>{0, 0, 255}));
@@ -283,12 +282,32 @@ TEST_F(PreviewEndToEnd, WithoutAHostWindowNothingShowsAndTheProgramEndsAtTheFirs
     for (const auto& args : command_lines) {
         SCOPED_TRACE(args.size() == 1 ? args[0] : args[0] + " " + args[1]);
         xtest::Program program(options(args));
-        expect_clean_end(program, false);
+        expect_clean_end(program);
         // The root's notices do reach the test: the program's hidden form came and went.
         EXPECT_FALSE(events_of(client.root(), CreateNotify).empty());
         EXPECT_FALSE(events_of(client.root(), DestroyNotify).empty());
         for (const XEvent& event : events_of(client.root(), MapNotify))
             ADD_FAILURE() << "window " << event.xmap.window << " of the program was mapped on the root";
+    }
+}
+
+// A host destroys its box at some moment while the card draws its first picture into it: the
+// drawing meets a window the server has destroyed before the program has read that it went.
+TEST_F(PreviewEndToEnd, HostDestroyedWhileTheCardDrawsLeavesNoErrors) {
+    for (const int delay_ms : {0, 1, 2, 4, 8, 12, 16, 24, 32, 48, 64, 80}) {
+        SCOPED_TRACE("box destroyed " + std::to_string(delay_ms) + " ms after the card showed in it");
+        const Window host = make_host();
+        client.discard_events();
+        xtest::Program program(options({"/p", std::to_string(host)}));
+        // The card is mapped into the box: its first Expose is on its way to the program.
+        ASSERT_TRUE(xtest::wait_until([&] {
+            XEvent event;
+            return XCheckTypedWindowEvent(client.display(), host, MapNotify, &event) && event.xmap.window != host;
+        }, 20s)) << program.stderr_text();
+        // Not a wait for anything: the moment of the destruction is what the cases vary.
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        client.destroy_window(host);
+        expect_clean_end(program);
     }
 }
 
@@ -308,7 +327,7 @@ TEST_F(PreviewEndToEnd, ViewerDoesNotStartBesideAHiddenPreview) {
     EXPECT_EQ(client.parent(card), host);
 
     client.destroy_window(host);
-    expect_clean_end(preview, true);
+    expect_clean_end(preview);
 }
 
 }  // namespace
