@@ -335,6 +335,8 @@ HWND get_active_window() {
 
 }  // namespace x11
 
+bool rt::is_own_window(HWND window) { return x11::own_id(window); }
+
 // --- the table ---------------------------------------------------------------------------
 
 const Win32Api& win32_default_api() {

@@ -34,6 +34,7 @@ using namespace std::chrono_literals;
 constexpr auto kEnds = 10s;
 
 constexpr int kBoxWidth = 152, kBoxHeight = 112;
+constexpr const char* kCaption = "Telvara Ekran Koruyucusu";
 
 // A label of the card where the box shows it: its top-left pixel and its font.
 struct CardLabel {
@@ -328,6 +329,55 @@ TEST_F(PreviewEndToEnd, ViewerDoesNotStartBesideAHiddenPreview) {
 
     client.destroy_window(host);
     expect_clean_end(preview);
+}
+
+// A host that made its preview box and ended before the program connected: the server hands
+// the host's client slot, and with it the box's id, to the program, whose first window then has
+// that id. Such an id is no host, and the preview ends at its first tick.
+class PreviewWithAHostIdGivenAgain : public PreviewEndToEnd {
+protected:
+    // No client before the test's own, so that the slots the server hands out are known.
+    PreviewWithAHostIdGivenAgain() : PreviewEndToEnd({.probe = false}) {}
+};
+
+TEST_F(PreviewWithAHostIdGivenAgain, IdThatNamesTheProgramsOwnWindowIsNoHostAndAViewerStartsAfterIt) {
+    Window stale = 0;
+    {
+        xtest::XClient host(server.display());
+        stale = host.create_window(kBoxWidth, kBoxHeight, "preview box");
+    }
+    // Its windows are gone once the server has freed the host's slot.
+    ASSERT_TRUE(xtest::wait_until([&] { return !client.window_exists(stale); }, kEnds));
+    client.select_input(client.root(), SubstructureNotifyMask);
+
+    xtest::Program preview(options({"/p", std::to_string(stale)}));
+    const std::optional<int> status = preview.wait_exit(kEnds);
+    bool own = false;
+    for (const XEvent& event : events_of(client.root(), CreateNotify)) own = own || event.xcreatewindow.window == stale;
+    ASSERT_TRUE(own) << "the program made no window with the id " << stale << " of the host that ended";
+    EXPECT_EQ(status, 0) << "the preview did not end by itself\n" << preview.stderr_text();
+    EXPECT_EQ(preview.stderr_text().find("X11:"), std::string::npos) << preview.stderr_text();
+
+    // No hidden preview form is left whose caption would end every viewer at once.
+    xtest::Program viewer(options({"/s"}));
+    const Window form = client.find_window(kCaption, 20s);
+    ASSERT_NE(form, 0u) << viewer.stderr_text();
+    EXPECT_TRUE(client.wait_mapped(form, 20s)) << viewer.stderr_text();
+    EXPECT_TRUE(viewer.running()) << viewer.stderr_text();
+}
+
+// A window that exists but cannot hold the card (an input-only window takes no children that
+// draw): the card stays out of it, and the program must not run on unseen.
+TEST_F(PreviewEndToEnd, HostThatCannotHoldTheCardEndsThePreviewAtTheFirstTick) {
+    XSetWindowAttributes attributes{};
+    const Window host = XCreateWindow(client.display(), client.root(), 0, 0, kBoxWidth, kBoxHeight, 0, 0, InputOnly,
+                                      CopyFromParent, 0, &attributes);
+    XMapWindow(client.display(), host);
+    client.sync();
+    xtest::Program program(options({"/p", std::to_string(host)}));
+    expect_clean_end(program);
+    EXPECT_TRUE(client.window_exists(host));
+    EXPECT_TRUE(client.children(host).empty());
 }
 
 }  // namespace
