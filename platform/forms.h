@@ -205,6 +205,10 @@ private:
 // The window procedure of every window that the runtime creates: it raises the events.
 LRESULT runtime_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
+// Whether a handle names a window of this program, or an id the program may yet give one of
+// its windows. A handle from outside can: X hands a client's ids out again once it has ended.
+bool is_own_window(HWND window);
+
 namespace Screen {
 float TwipsPerPixelX();
 float TwipsPerPixelY();

@@ -48,11 +48,17 @@ TFrmÖnizleme::TFrmÖnizleme()
 void TFrmÖnizleme::Form_Load() {
     using namespace EkranKoruYordam;
     subclass_preview(Picture1.hWnd());
-    GetClientRect(host_window, &host_client_rect);
+    // A host that ended before we connected can leave an id that the server has since given
+    // to us: it names no host but a window of ours, which never goes, so the watch would
+    // never end the preview.
+    if (rt::is_own_window(host_window)) host_window = 0;
+    const BOOL measured = GetClientRect(host_window, &host_client_rect);
     Picture1.move(0, 0, static_cast<std::int32_t>((host_client_rect.right - host_client_rect.left) * twips_per_pixel_x),
                   static_cast<std::int32_t>((host_client_rect.bottom - host_client_rect.top) * twips_per_pixel_y));
-    SetParent(Picture1.hWnd(), host_window);
-    preview_attached = -1;
+    const HWND placed = SetParent(Picture1.hWnd(), host_window);
+    // A card that is not in the host's box shows nowhere, while the host's window may live on:
+    // the watch then ends the preview at its first tick, as when that window is gone.
+    preview_attached = measured && placed ? -1 : 0;
 }
 
 void TFrmÖnizleme::Timer1_Timer() {

@@ -5,6 +5,12 @@
 #include <cstdlib>
 #include <vector>
 
+// Last: it defines min and max as macros. It is the one header that tells the connection's
+// range of ids.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
 namespace x11 {
 namespace {
 
@@ -51,6 +57,11 @@ Display* require_display() {
         std::_Exit(1);
     }
     return d;
+}
+
+bool own_id(XID id) {
+    Display* d = display();
+    return d && id && (id & ~d->resource_mask) == d->resource_base;
 }
 
 void trap_errors_begin() {

@@ -267,10 +267,18 @@ void Control::set_pixel_geometry(double x, double y, double w, double h) {
         Display* d = x11::require_display();
         int px = to_pixel(x), py = to_pixel(y);
         unsigned pw = to_extent(w), ph = to_extent(h);
+        x11::WindowRecord* r = x11::find_record(window_);
+        // A size of nothing still gives the X window a pixel: the window goes off the screen
+        // first and comes back only once it has a size again.
+        const bool empty = to_pixel(w) <= 0 || to_pixel(h) <= 0;
+        if (r && empty && x11::shows(*r)) XUnmapWindow(d, window_);
         XMoveResizeWindow(d, window_, px, py, pw, ph);
-        if (auto* r = x11::find_record(window_)) {
+        if (r) {
+            const bool was_shown = x11::shows(*r);
             r->width = static_cast<int>(pw);
             r->height = static_cast<int>(ph);
+            r->empty = empty;
+            if (!was_shown && x11::shows(*r)) XMapWindow(d, window_);
         }
     }
     if (!container_ && resized && form_->shown()) form_->Form_Resize();
@@ -289,14 +297,15 @@ void Control::set_visible(bool visible) {
     visible_ = visible;
     if (!window_ || !container_) return;
     Display* d = x11::require_display();
-    if (auto* r = x11::find_record(window_)) {
+    x11::WindowRecord* r = x11::find_record(window_);
+    if (r) {
         if (r->destroyed) return;
         r->mapped = visible;
     }
-    if (visible)
-        XMapRaised(d, window_);
-    else
+    if (!visible)
         XUnmapWindow(d, window_);
+    else if (!r || x11::shows(*r))
+        XMapRaised(d, window_);
     XFlush(d);
 }
 
@@ -346,12 +355,13 @@ void Control::create_window() {
     r.colormap = DefaultColormap(d, screen);
     r.width = static_cast<int>(pw);
     r.height = static_cast<int>(ph);
+    r.empty = to_pixel(w_) <= 0 || to_pixel(h_) <= 0;
     if (!container_) {
         set_form_hints(d, w, *form_, px, py, pw, ph);
         x11::apply_net_wm_state(r);
     } else if (visible_) {
         r.mapped = true;
-        XMapWindow(d, w);
+        if (x11::shows(r)) XMapWindow(d, w);
     }
     x11::apply_cursor(r);
     on_window_created();
@@ -364,7 +374,11 @@ void Control::destroy_window() {
     HWND w = window_;
     if (auto* r = x11::find_record(w); r && !r->destroyed) {
         x11::send_message(w, WM_DESTROY, 0, 0);
+        // Gone already when it lay in another program's window that was destroyed, before
+        // its DestroyNotify was read.
+        x11::trap_errors_begin();
         XDestroyWindow(x11::require_display(), w);
+        x11::trap_errors_end();
     }
     x11::forget_record(w);
     auto it = image_cache().find(this);
@@ -465,7 +479,7 @@ void Form::show() {
         XFree(size);
         shown_ = true;
         r->mapped = true;
-        XMapRaised(d, r->id);
+        if (x11::shows(*r)) XMapRaised(d, r->id);
         x11::request_focus(*r);
         XFlush(d);
         Form_Resize();
@@ -618,6 +632,9 @@ void paint_default(rt::Control& control) {
     if (!r || r->destroyed) return;
     int width = r->width, height = r->height;
     int border = control.border_pixels();
+    // A box inside another program's window goes with it, and the server may have destroyed
+    // it before we have read that it did: drawing it then is a quiet no-op.
+    trap_errors_begin();
     GC gc = XCreateGC(d, w, 0, nullptr);
     if (auto* box = dynamic_cast<rt::PictureBox*>(&control)) {
         XSetForeground(d, gc, rgb_pixel(control.back_color.r, control.back_color.g, control.back_color.b));
@@ -637,7 +654,7 @@ void paint_default(rt::Control& control) {
     }
     XFreeGC(d, gc);
     rt::draw_labels(d, control);
-    XFlush(d);
+    trap_errors_end();
 }
 
 }  // namespace x11

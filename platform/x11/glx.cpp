@@ -69,7 +69,7 @@ WindowRecord* recreate_with_visual(WindowRecord& r, XVisualInfo* info) {
     fresh.depth = info->depth;
     fresh.colormap = set.colormap;
     apply_cursor(fresh);
-    if (copy.mapped) XMapWindow(d, replacement);
+    if (shows(copy)) XMapWindow(d, replacement);
     if (control) rebind_control_window(*control, static_cast<HWND>(replacement));
     return &fresh;
 }

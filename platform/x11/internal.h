@@ -23,6 +23,7 @@ struct WindowRecord {
     bool top_level = false;
     bool destroyed = false;
     bool mapped = false;           // mapped state as we asked for it
+    bool empty = false;            // no width or no height: kept unmapped, X has no such windows
     bool viewable = false;         // a MapNotify arrived and no UnmapNotify since
     bool focus_pending = false;    // give it the input focus once it is viewable
     bool above = false;            // keep in the top-most band
@@ -35,6 +36,8 @@ struct WindowRecord {
 };
 
 WindowRecord* find_record(Window window);
+// Whether the window is on the screen as far as we decide it: asked to be mapped and with a size.
+inline bool shows(const WindowRecord& r) { return r.mapped && !r.empty; }
 WindowRecord& add_record(Window id, rt::Control* control, bool top_level);
 void forget_record(Window window);
 void for_each_record_fn(void (*f)(WindowRecord&, void*), void* context);

@@ -261,7 +261,7 @@ HWND set_parent(HWND child, HWND new_parent) {
         XChangeWindowAttributes(d, r->id, CWOverrideRedirect, &attributes);
     }
     XReparentWindow(d, r->id, new_parent ? new_parent : DefaultRootWindow(d), x, y);
-    if (r->mapped) XMapWindow(d, r->id);
+    if (shows(*r)) XMapWindow(d, r->id);
     int error = trap_errors_end();
     return error ? 0 : static_cast<HWND>(old_parent);
 }
@@ -312,7 +312,7 @@ BOOL set_window_pos(HWND window, HWND insert_after, int x, int y, int cx, int cy
     }
     if (flags & SWP_SHOWWINDOW) {
         r->mapped = true;
-        XMapWindow(d, r->id);
+        if (shows(*r)) XMapWindow(d, r->id);
     }
     if (flags & SWP_HIDEWINDOW) {
         r->mapped = false;
@@ -334,6 +334,8 @@ HWND get_active_window() {
 }
 
 }  // namespace x11
+
+bool rt::is_own_window(HWND window) { return x11::own_id(window); }
 
 // --- the table ---------------------------------------------------------------------------
 

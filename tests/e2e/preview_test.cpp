@@ -17,6 +17,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/files.h"
@@ -33,6 +34,7 @@ using namespace std::chrono_literals;
 constexpr auto kEnds = 10s;
 
 constexpr int kBoxWidth = 152, kBoxHeight = 112;
+constexpr const char* kCaption = "Telvara Ekran Koruyucusu";
 
 // A label of the card where the box shows it: its top-left pixel and its font.
 struct CardLabel {
@@ -185,14 +187,21 @@ protected:
         return placed ? card : 0;
     }
 
-    // The program ended by itself with status 0 (an error box would keep it or end it with 1).
-    // Where the host destroyed the box, a drawing on its way to the card may meet the window
-    // gone and the layer report that; everywhere else the server has nothing to complain of.
-    static void expect_clean_end(xtest::Program& program, bool box_destroyed) {
+    // The program ended by itself with status 0 (an error box would keep it or end it with 1),
+    // and the server had nothing to complain of: also where the host destroyed the box under a
+    // card that was drawing, what went to the vanished window is no error of the program's.
+    static void expect_clean_end(xtest::Program& program) {
         EXPECT_EQ(program.wait_exit(kEnds), 0) << program.stderr_text();
-        if (!box_destroyed) {
-            EXPECT_EQ(program.stderr_text().find("X11:"), std::string::npos) << program.stderr_text();
-        }
+        EXPECT_EQ(program.stderr_text().find("X11:"), std::string::npos) << program.stderr_text();
+    }
+
+    // The events of one type that reached a window of the test's (or one it selected input
+    // on) until now, oldest first.
+    std::vector<XEvent> events_of(Window window, int type) {
+        client.sync();
+        std::vector<XEvent> events;
+        for (XEvent event; XCheckTypedWindowEvent(client.display(), window, type, &event);) events.push_back(event);
+        return events;
     }
 
     xtest::XvfbServer server;
@@ -239,7 +248,7 @@ TEST_P(PreviewLayout, TitleCardFillsTheBoxAndEndsWithIt) {
     EXPECT_EQ(problems, "") << layout.what;
 
     client.destroy_window(host);
-    expect_clean_end(program, true);
+    expect_clean_end(program);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, PreviewLayout, ::testing::ValuesIn(kLayouts),
@@ -258,18 +267,48 @@ TEST_F(PreviewEndToEnd, CloseRequestTakesTheCardOutAndASecondOneDoesNoHarm) {
     client.send_close_request(card);
     EXPECT_TRUE(xtest::wait_until([&] { return client.children(host).empty(); }, kEnds))
         << "the card stayed in the box";
-    expect_clean_end(program, false);
+    expect_clean_end(program);
     const xtest::Image shot = client.screenshot(host);
     keep_shot(shot, "preview-after-close");
     EXPECT_EQ(shot.at(kBoxWidth / 2, kBoxHeight / 2), (std::array<uint8_t, 3>{0, 0, 255}));
 }
 
-TEST_F(PreviewEndToEnd, WithoutAHostWindowTheProgramEndsAtTheFirstTick) {
-    const std::vector<std::vector<std::string>> command_lines = {{"/p"}, {"/P:1234"}, {"/P", "none"}};
+// Without a box the card has no size, and X has no windows of no size: nothing of the program
+// may come up on the screen, not even for the moment until the watch ends it.
+TEST_F(PreviewEndToEnd, WithoutAHostWindowNothingShowsAndTheProgramEndsAtTheFirstTick) {
+    // 2147483647 lies beyond every client's range of ids: it names no window.
+    const std::vector<std::vector<std::string>> command_lines = {
+        {"/p"}, {"/P:1234"}, {"/P", "none"}, {"/p", "2147483647"}};
+    client.select_input(client.root(), SubstructureNotifyMask);
     for (const auto& args : command_lines) {
         SCOPED_TRACE(args.size() == 1 ? args[0] : args[0] + " " + args[1]);
         xtest::Program program(options(args));
-        expect_clean_end(program, false);
+        expect_clean_end(program);
+        // The root's notices do reach the test: the program's hidden form came and went.
+        EXPECT_FALSE(events_of(client.root(), CreateNotify).empty());
+        EXPECT_FALSE(events_of(client.root(), DestroyNotify).empty());
+        for (const XEvent& event : events_of(client.root(), MapNotify))
+            ADD_FAILURE() << "window " << event.xmap.window << " of the program was mapped on the root";
+    }
+}
+
+// A host destroys its box at some moment while the card draws its first picture into it: the
+// drawing meets a window the server has destroyed before the program has read that it went.
+TEST_F(PreviewEndToEnd, HostDestroyedWhileTheCardDrawsLeavesNoErrors) {
+    for (const int delay_ms : {0, 1, 2, 4, 8, 12, 16, 24, 32, 48, 64, 80}) {
+        SCOPED_TRACE("box destroyed " + std::to_string(delay_ms) + " ms after the card showed in it");
+        const Window host = make_host();
+        client.discard_events();
+        xtest::Program program(options({"/p", std::to_string(host)}));
+        // The card is mapped into the box: its first Expose is on its way to the program.
+        ASSERT_TRUE(xtest::wait_until([&] {
+            XEvent event;
+            return XCheckTypedWindowEvent(client.display(), host, MapNotify, &event) && event.xmap.window != host;
+        }, 20s)) << program.stderr_text();
+        // Not a wait for anything: the moment of the destruction is what the cases vary.
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        client.destroy_window(host);
+        expect_clean_end(program);
     }
 }
 
@@ -289,7 +328,56 @@ TEST_F(PreviewEndToEnd, ViewerDoesNotStartBesideAHiddenPreview) {
     EXPECT_EQ(client.parent(card), host);
 
     client.destroy_window(host);
-    expect_clean_end(preview, true);
+    expect_clean_end(preview);
+}
+
+// A host that made its preview box and ended before the program connected: the server hands
+// the host's client slot, and with it the box's id, to the program, whose first window then has
+// that id. Such an id is no host, and the preview ends at its first tick.
+class PreviewWithAHostIdGivenAgain : public PreviewEndToEnd {
+protected:
+    // No client before the test's own, so that the slots the server hands out are known.
+    PreviewWithAHostIdGivenAgain() : PreviewEndToEnd({.probe = false}) {}
+};
+
+TEST_F(PreviewWithAHostIdGivenAgain, IdThatNamesTheProgramsOwnWindowIsNoHostAndAViewerStartsAfterIt) {
+    Window stale = 0;
+    {
+        xtest::XClient host(server.display());
+        stale = host.create_window(kBoxWidth, kBoxHeight, "preview box");
+    }
+    // Its windows are gone once the server has freed the host's slot.
+    ASSERT_TRUE(xtest::wait_until([&] { return !client.window_exists(stale); }, kEnds));
+    client.select_input(client.root(), SubstructureNotifyMask);
+
+    xtest::Program preview(options({"/p", std::to_string(stale)}));
+    const std::optional<int> status = preview.wait_exit(kEnds);
+    bool own = false;
+    for (const XEvent& event : events_of(client.root(), CreateNotify)) own = own || event.xcreatewindow.window == stale;
+    ASSERT_TRUE(own) << "the program made no window with the id " << stale << " of the host that ended";
+    EXPECT_EQ(status, 0) << "the preview did not end by itself\n" << preview.stderr_text();
+    EXPECT_EQ(preview.stderr_text().find("X11:"), std::string::npos) << preview.stderr_text();
+
+    // No hidden preview form is left whose caption would end every viewer at once.
+    xtest::Program viewer(options({"/s"}));
+    const Window form = client.find_window(kCaption, 20s);
+    ASSERT_NE(form, 0u) << viewer.stderr_text();
+    EXPECT_TRUE(client.wait_mapped(form, 20s)) << viewer.stderr_text();
+    EXPECT_TRUE(viewer.running()) << viewer.stderr_text();
+}
+
+// A window that exists but cannot hold the card (an input-only window takes no children that
+// draw): the card stays out of it, and the program must not run on unseen.
+TEST_F(PreviewEndToEnd, HostThatCannotHoldTheCardEndsThePreviewAtTheFirstTick) {
+    XSetWindowAttributes attributes{};
+    const Window host = XCreateWindow(client.display(), client.root(), 0, 0, kBoxWidth, kBoxHeight, 0, 0, InputOnly,
+                                      CopyFromParent, 0, &attributes);
+    XMapWindow(client.display(), host);
+    client.sync();
+    xtest::Program program(options({"/p", std::to_string(host)}));
+    expect_clean_end(program);
+    EXPECT_TRUE(client.window_exists(host));
+    EXPECT_TRUE(client.children(host).empty());
 }
 
 }  // namespace

@@ -176,6 +176,8 @@ void XvfbServer::start_server() {
         throw std::runtime_error("Xvfb did not start (" + status_text(status) + "); it said:\n" + server_log());
     }
     number_ = static_cast<int>(number);
+    // The number comes once the server listens, so a client may connect from here on.
+    if (!options_.probe) return;
 
     const std::string name = display();
     for (;;) {

@@ -22,6 +22,10 @@ struct XvfbOptions {
     bool glx = true;
     bool window_manager = false;
     int dpi = 96;
+    // Connect once to see that the server answers before the constructor returns. Off, the
+    // first client of the server is whoever connects first after it (a test that needs to
+    // know which client slot, and so which ids, the program will get).
+    bool probe = true;
 };
 
 // Starts the server (and the window manager) in the constructor and returns once a client can

@@ -199,9 +199,9 @@ TEST_F(PreviewInHostBox, UnloadWhileNoProcedureIsSavedChangesNothing) {
 }
 
 // "/p" without a number: the card goes onto the desktop with no size. Under a window manager
-// it must not come up as a framed window of its own. This needs the layer's connection to go
-// to a server with a window manager, so it sets DISPLAY before the layer first connects (each
-// test runs in a process of its own).
+// it must not come up as a framed window of its own, nor show at all. This needs the layer's
+// connection to go to a server with a window manager, so it sets DISPLAY before the layer
+// first connects (each test runs in a process of its own).
 TEST_F(PreviewForm, CardPutOnTheDesktopIsNotFramedByAWindowManager) {
     xtest::XvfbServer managed({.window_manager = true});
     test::ScopedEnv display("DISPLAY", managed.display().c_str());
@@ -213,6 +213,8 @@ TEST_F(PreviewForm, CardPutOnTheDesktopIsNotFramedByAWindowManager) {
     pump_for(500ms);
 
     EXPECT_EQ(client.parent(card), client.root()) << "the card was framed";
+    // With no size it is not mapped at all: X would give it a pixel on the screen.
+    EXPECT_FALSE(client.is_viewable(card));
     const xtest::Image shot = client.screenshot();
     std::size_t lit = 0;
     for (std::size_t i = 0; i < shot.rgb.size(); ++i) lit += shot.rgb[i] != 0;
