@@ -34,6 +34,7 @@ TForm1::TForm1()
 
     Picture1.move(0, 0, 640, 480);
     Picture1.no_pointer = true;
+    Picture1.opengl_format = GLinicializace::requested_pixel_format();
     Picture1.on_paint = [this] { Picture1_Paint(); };
 
     Picture2.picture = rt::Picture(assets::help_picture());
