@@ -187,6 +187,7 @@ TEST_F(PrintScreenGuard, DestroyPutsTheOwnProcedureBackBeforeHandingItOn) {
     EXPECT_EQ(g_set_window_long[0].window, window);
     EXPECT_EQ(g_set_window_long[0].index, GWL_WNDPROC);
     EXPECT_EQ(g_set_window_long[0].procedure, recorder_proc);
+    EXPECT_EQ(PrnScr::print_screen_old_proc, nullptr) << "the restore did not forget what it put back";
     ASSERT_EQ(handed_on(WM_DESTROY), 1u);
     const Message& m = g_handed_on.back();
     EXPECT_EQ(m.window, window);
@@ -214,21 +215,21 @@ TEST_F(PrintScreenGuard, WindowDestroyedByTheServerGetsItsProcedureBackFirst) {
         }
 }
 
-TEST_F(PrintScreenGuard, RestoringTwiceSetsTheSameProcedureTwiceAndKeepsTheHotkeys) {
+// The restore puts the kept procedure back and forgets it: a second one has nothing left to
+// put back. The guarded window and the hotkeys stay.
+TEST_F(PrintScreenGuard, RestoringTwicePutsTheProcedureBackOnceAndKeepsTheHotkeys) {
     const HWND window = show_viewer();
     win32_api().SetWindowLongA = recording_set_window_long;
 
     PrnScr::restore_print_screen();
     PrnScr::restore_print_screen();
 
-    ASSERT_EQ(g_set_window_long.size(), 2u);
-    for (const SetWindowLongCall& call : g_set_window_long) {
-        EXPECT_EQ(call.window, window);
-        EXPECT_EQ(call.index, GWL_WNDPROC);
-        EXPECT_EQ(call.procedure, rt::runtime_window_proc);
-    }
+    ASSERT_EQ(g_set_window_long.size(), 1u);
+    EXPECT_EQ(g_set_window_long[0].window, window);
+    EXPECT_EQ(g_set_window_long[0].index, GWL_WNDPROC);
+    EXPECT_EQ(g_set_window_long[0].procedure, rt::runtime_window_proc);
     EXPECT_EQ(PrnScr::guarded_window, window);
-    EXPECT_EQ(PrnScr::print_screen_old_proc, rt::runtime_window_proc);
+    EXPECT_EQ(PrnScr::print_screen_old_proc, nullptr);
     EXPECT_EQ(current_procedure(window), rt::runtime_window_proc);
     EXPECT_TRUE(client.grab_key_fails(XK_Print, 0));
     EXPECT_TRUE(client.grab_key_fails(XK_Print, Mod1Mask));

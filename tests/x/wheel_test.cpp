@@ -193,6 +193,10 @@ TEST_F(Wheel, RestoreAfterAFailedSubclassingLeavesTheProcedureAlone) {
     GLinicializace::restore_wheel(box);
     current = SetWindowLongA(box, GWL_WNDPROC, rt::runtime_window_proc);
     EXPECT_EQ(current, recording_procedure);
+    // And forgotten: a second restore has nothing left to put back.
+    EXPECT_EQ(GLinicializace::wheel_old_proc, nullptr);
+    GLinicializace::restore_wheel(box);
+    EXPECT_EQ(SetWindowLongA(box, GWL_WNDPROC, rt::runtime_window_proc), rt::runtime_window_proc);
 }
 
 TEST_F(Wheel, ScrollMoveReadsOnlyTheSign) {
