@@ -69,12 +69,7 @@ void set_icon(Display* d, Window w, const Picture& icon) {
 void set_form_hints(Display* d, Window w, const Form& form, int x, int y, unsigned width, unsigned height) {
     Atom protocols[] = {x11::atom("WM_DELETE_WINDOW")};
     XSetWMProtocols(d, w, protocols, 1);
-    XClassHint class_hint;
-    char res_name[] = "telvara";
-    char res_class[] = "Telvara";
-    class_hint.res_name = res_name;
-    class_hint.res_class = res_class;
-    XSetClassHint(d, w, &class_hint);
+    x11::set_class_hint(d, w);
     long pid = getpid();
     XChangeProperty(d, w, x11::atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&pid), 1);

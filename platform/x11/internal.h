@@ -42,6 +42,14 @@ void for_each_record_fn(void (*f)(WindowRecord&, void*), void* context);
 // Atoms we use more than once.
 Atom atom(const char* name);
 
+// WM_CLASS of every top-level window of ours, forms and dialogs alike, by which a window
+// manager's rules name the program.
+inline void set_class_hint(Display* d, Window w) {
+    char name[] = "telvara", class_name[] = "Telvara";
+    XClassHint hint{name, class_name};
+    XSetClassHint(d, w, &hint);
+}
+
 // The default visual's pixel layout, for pictures drawn with XPutImage.
 unsigned long rgb_pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
