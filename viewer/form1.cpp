@@ -4,16 +4,12 @@
 
 #include "assets/assets.h"
 #include "platform/app.h"
+#include "viewer/caption.h"
 #include "viewer/glinicializace.h"
 #include "viewer/install.h"
 #include "viewer/prnscr.h"
 
 TForm1 Form1;
-
-namespace {
-// The caption of all three forms; the single-instance test looks for it.
-constexpr const char* kCaption = "Telvara Ekran Koruyucusu";
-}  // namespace
 
 TForm1::TForm1()
     : rt::Form("Form1"),
