@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,10 @@ public:
 
     Picture picture;
     bool no_pointer = false;  // the custom mouse pointer without a pointer picture
+    // Set, before the form loads, on a box that draws with OpenGL. X fixes a window's visual
+    // when the window is created, so the box's window is created with the visual of the
+    // closest format; SetPixelFormat then only confirms it, and the handle never changes.
+    std::optional<PIXELFORMATDESCRIPTOR> opengl_format;
 
     std::function<void()> on_paint;
     std::function<void(std::int16_t& key_code, std::int16_t shift)> on_key_down;

@@ -5,7 +5,6 @@
 #include "platform/registry.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/base_folder.h"
 #include "platform/files.h"
 
 namespace {
@@ -229,21 +229,7 @@ std::optional<Hive> parse(std::string_view content) {
 
 // ---- the file ------------------------------------------------------------------------------
 
-std::string config_home() {
-    // A relative $XDG_CONFIG_HOME is invalid by the base-directory rules and is ignored.
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    std::string base;
-    if (home && home[0] == '/') {
-        base = home;
-    } else if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && entry->pw_dir[0] == '/') {
-        base = entry->pw_dir;
-    } else {
-        return {};
-    }
-    return base + "/.config";
-}
+std::string config_home() { return rt::base_folder("XDG_CONFIG_HOME", ".config"); }
 
 struct Loaded {
     LONG error = ERROR_SUCCESS;

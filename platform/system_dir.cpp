@@ -1,26 +1,15 @@
 #include "platform/system_dir.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-namespace {
+#include "platform/base_folder.h"
 
-std::string data_home() {
-    // A relative $XDG_DATA_HOME is invalid by the base-directory rules and is ignored.
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.local/share";
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && entry->pw_dir[0] == '/')
-        return std::string(entry->pw_dir) + "/.local/share";
-    return {};
-}
+namespace {
 
 // Creates the folder and any missing folder above it, each with mode 0700.
 bool make_folders(const std::string& path) {
@@ -40,7 +29,7 @@ unsigned GetSystemDirectoryA(char* buffer, unsigned size) {
     if (const char* own = std::getenv("TELVARA_SYSTEM_DIR"); own && own[0]) {
         path = own;
     } else {
-        std::string base = data_home();
+        std::string base = rt::base_folder("XDG_DATA_HOME", ".local/share");
         if (base.empty()) return 0;
         path = base + "/telvara/system";
     }

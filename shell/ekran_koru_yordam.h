@@ -7,10 +7,11 @@
 #include <string>
 
 #include "platform/win32.h"
+#include "viewer/caption.h"
 
 namespace EkranKoruYordam {
 
-inline constexpr const char* kCaption = "Telvara Ekran Koruyucusu";
+using ::kCaption;  // the forms' caption, the key of the single-instance test
 
 extern HWND host_window;
 extern std::int16_t twips_per_pixel_x;

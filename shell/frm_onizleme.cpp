@@ -1,6 +1,7 @@
 #include "shell/frm_onizleme.h"
 
 #include "assets/assets.h"
+#include "platform/subclass.h"
 #include "shell/ekran_koru_yordam.h"
 
 TFrmÖnizleme FrmÖnizleme;
@@ -73,13 +74,9 @@ RECT host_client_rect{};
 std::int16_t preview_attached = 0;
 WNDPROC preview_old_proc = nullptr;
 
-void subclass_preview(HWND window) { preview_old_proc = SetWindowLongA(window, GWL_WNDPROC, preview_proc); }
+void subclass_preview(HWND window) { rt::subclass::keep(preview_old_proc, window, preview_proc); }
 
-void restore_preview(HWND window) {
-    if (!preview_old_proc) return;
-    SetWindowLongA(window, GWL_WNDPROC, preview_old_proc);
-    preview_old_proc = nullptr;
-}
+void restore_preview(HWND window) { rt::subclass::restore_and_forget(preview_old_proc, window); }
 
 LRESULT preview_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (!preview_old_proc) return 0;
@@ -88,7 +85,7 @@ LRESULT preview_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         preview_attached = 0;
         return 0;
     }
-    return CallWindowProcA(preview_old_proc, window, message, wparam, lparam);
+    return rt::subclass::forward(preview_old_proc, window, message, wparam, lparam);
 }
 
 }  // namespace EkranKoruYordam

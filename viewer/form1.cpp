@@ -4,16 +4,12 @@
 
 #include "assets/assets.h"
 #include "platform/app.h"
+#include "viewer/caption.h"
 #include "viewer/glinicializace.h"
 #include "viewer/install.h"
 #include "viewer/prnscr.h"
 
 TForm1 Form1;
-
-namespace {
-// The caption of all three forms; the single-instance test looks for it.
-constexpr const char* kCaption = "Telvara Ekran Koruyucusu";
-}  // namespace
 
 TForm1::TForm1()
     : rt::Form("Form1"),
@@ -34,6 +30,7 @@ TForm1::TForm1()
 
     Picture1.move(0, 0, 640, 480);
     Picture1.no_pointer = true;
+    Picture1.opengl_format = GLinicializace::requested_pixel_format();
     Picture1.on_paint = [this] { Picture1_Paint(); };
 
     Picture2.picture = rt::Picture(assets::help_picture());

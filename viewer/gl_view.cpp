@@ -97,7 +97,7 @@ void TForm1::quick_redraw() {
 
 namespace GLinicializace {
 
-void setup_pixel_format(HDC device_context) {
+PIXELFORMATDESCRIPTOR requested_pixel_format() {
     PIXELFORMATDESCRIPTOR pfd{};
     pfd.nSize = sizeof(PIXELFORMATDESCRIPTOR);
     pfd.nVersion = 1;
@@ -106,6 +106,11 @@ void setup_pixel_format(HDC device_context) {
     pfd.cColorBits = 24;
     pfd.cDepthBits = 24;
     pfd.iLayerType = PFD_MAIN_PLANE;
+    return pfd;
+}
+
+void setup_pixel_format(HDC device_context) {
+    PIXELFORMATDESCRIPTOR pfd = requested_pixel_format();
     std::int16_t format = rt::to_int16(ChoosePixelFormat(device_context, &pfd));
     if (format == 0) fatal_error("Could not retrieve pixel format!");
     SetPixelFormat(device_context, format, &pfd);

@@ -8,6 +8,9 @@
 
 namespace GLinicializace {
 
+// The format asked of the OpenGL picture box: double-buffered RGBA, 24 colour and 24 depth
+// bits, nothing else. Picture1 declares it too, so that its window has the visual for it.
+PIXELFORMATDESCRIPTOR requested_pixel_format();
 void setup_pixel_format(HDC device_context);
 [[noreturn]] void fatal_error(std::string text);
 void setup_palette(HDC device_context);

@@ -2,6 +2,8 @@
 // replaced procedure swallows every hotkey message. The hotkeys stay until the program ends.
 #include "viewer/prnscr.h"
 
+#include "platform/subclass.h"
+
 namespace PrnScr {
 
 HWND guarded_window = 0;
@@ -11,18 +13,15 @@ void guard_print_screen(HWND window) {
     guarded_window = window;
     RegisterHotKey(guarded_window, 1, MOD_ALT, VK_SNAPSHOT);
     RegisterHotKey(guarded_window, 2, 0, VK_SNAPSHOT);
-    print_screen_old_proc = SetWindowLongA(guarded_window, GWL_WNDPROC, print_screen_proc);
+    rt::subclass::keep(print_screen_old_proc, guarded_window, print_screen_proc);
 }
 
 LRESULT print_screen_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_HOTKEY) return 1;
     if (message == WM_DESTROY) restore_print_screen();
-    return CallWindowProcA(print_screen_old_proc, window, message, wparam, lparam);
+    return rt::subclass::forward(print_screen_old_proc, window, message, wparam, lparam);
 }
 
-void restore_print_screen() {
-    // When the replacement had failed there is nothing of ours to take back.
-    if (print_screen_old_proc) SetWindowLongA(guarded_window, GWL_WNDPROC, print_screen_old_proc);
-}
+void restore_print_screen() { rt::subclass::restore(print_screen_old_proc, guarded_window); }
 
 }  // namespace PrnScr

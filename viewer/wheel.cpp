@@ -2,6 +2,7 @@
 // by 4 degrees before the message goes on to the box's own procedure.
 #include <exception>
 
+#include "platform/subclass.h"
 #include "viewer/form1.h"
 #include "viewer/glinicializace.h"
 
@@ -9,7 +10,7 @@ namespace GLinicializace {
 
 WNDPROC wheel_old_proc = nullptr;
 
-void subclass_wheel(HWND window) { wheel_old_proc = SetWindowLongA(window, GWL_WNDPROC, wheel_proc); }
+void subclass_wheel(HWND window) { rt::subclass::keep(wheel_old_proc, window, wheel_proc); }
 
 LRESULT wheel_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_MOUSEWHEEL) {
@@ -19,17 +20,13 @@ LRESULT wheel_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         }
     }
     try {
-        return CallWindowProcA(wheel_old_proc, window, message, wparam, lparam);
+        return rt::subclass::forward(wheel_old_proc, window, message, wparam, lparam);
     } catch (const std::exception&) {
         return 0;
     }
 }
 
-void restore_wheel(HWND window) {
-    // A subclassing that failed left nothing to put back; a null procedure would leave the
-    // box without any.
-    if (wheel_old_proc) SetWindowLongA(window, GWL_WNDPROC, wheel_old_proc);
-}
+void restore_wheel(HWND window) { rt::subclass::restore(wheel_old_proc, window); }
 
 }  // namespace GLinicializace
 

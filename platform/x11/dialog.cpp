@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "platform/x11/display.h"
+#include "platform/x11/internal.h"
 
 namespace x11::dialog {
 
@@ -170,14 +170,6 @@ bool viewable(Display* d, Window w) {
     Status ok = XGetWindowAttributes(d, w, &attributes);
     int error = trap_errors_end();
     return ok && !error && attributes.map_state == IsViewable;
-}
-
-bool exists(Display* d, Window w) {
-    XWindowAttributes attributes;
-    trap_errors_begin();
-    Status ok = XGetWindowAttributes(d, w, &attributes);
-    int error = trap_errors_end();
-    return ok && !error;
 }
 
 }  // namespace
@@ -389,7 +381,7 @@ void Dialog::State::create_window() {
 }
 
 void Dialog::State::set_properties() {
-    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom utf8 = atom("UTF8_STRING");
     auto put_text = [&](Atom property, Atom type, const std::string& value) {
         XChangeProperty(display, window, property, type, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(value.data()), static_cast<int>(value.size()));
@@ -397,18 +389,18 @@ void Dialog::State::set_properties() {
     std::string latin1;
     if (to_latin1(content.title, latin1)) put_text(XA_WM_NAME, XA_STRING, latin1);
     else put_text(XA_WM_NAME, utf8, content.title);
-    put_text(XInternAtom(display, "_NET_WM_NAME", False), utf8, content.title);
+    put_text(atom("_NET_WM_NAME"), utf8, content.title);
     if (!content.message_property.empty())
-        put_text(XInternAtom(display, "_TELVARA_MESSAGE", False), utf8, content.message_property);
+        put_text(atom("_TELVARA_MESSAGE"), utf8, content.message_property);
 
-    XClassHint class_hint{const_cast<char*>("telvara"), const_cast<char*>("Telvara")};
-    XSetClassHint(display, window, &class_hint);
-    wm_delete = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    set_class_hint(display, window);
+    wm_delete = atom("WM_DELETE_WINDOW");
     XSetWMProtocols(display, window, &wm_delete, 1);
-    Atom type = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
-    if (content.owner != None && exists(display, content.owner)) XSetTransientForHint(display, window, content.owner);
+    Atom type = atom("_NET_WM_WINDOW_TYPE_DIALOG");
+    XChangeProperty(display, window, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&type), 1);
+    if (content.owner != None && is_window(static_cast<HWND>(content.owner)))
+        XSetTransientForHint(display, window, content.owner);
 }
 
 void Dialog::State::fill(const Rect& r, Colour c) {

@@ -21,7 +21,6 @@
 namespace rt {
 
 struct RuntimeAccess {
-    static void set_window(Control& c, HWND w) { c.window_ = w; }
     static void set_pixel_size(Control& c, double w, double h) { c.w_ = w; c.h_ = h; }
 };
 
@@ -70,12 +69,7 @@ void set_icon(Display* d, Window w, const Picture& icon) {
 void set_form_hints(Display* d, Window w, const Form& form, int x, int y, unsigned width, unsigned height) {
     Atom protocols[] = {x11::atom("WM_DELETE_WINDOW")};
     XSetWMProtocols(d, w, protocols, 1);
-    XClassHint class_hint;
-    char res_name[] = "telvara";
-    char res_class[] = "Telvara";
-    class_hint.res_name = res_name;
-    class_hint.res_class = res_class;
-    XSetClassHint(d, w, &class_hint);
+    x11::set_class_hint(d, w);
     long pid = getpid();
     XChangeProperty(d, w, x11::atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&pid), 1);
@@ -331,12 +325,13 @@ void Control::create_window() {
     }
     int screen = DefaultScreen(d);
     Window parent = container_ ? container_->window_ : RootWindow(d, screen);
+    auto* box = dynamic_cast<PictureBox*>(this);
+    const x11::WindowVisual visual = x11::window_visual(box && box->opengl_format ? &*box->opengl_format : nullptr);
     XSetWindowAttributes attributes{};
     unsigned long mask = CWEventMask | CWBorderPixel | CWColormap;
     attributes.event_mask = container_ ? kChildEvents : kFormEvents;
     attributes.border_pixel = 0;
-    attributes.colormap = DefaultColormap(d, screen);
-    auto* box = dynamic_cast<PictureBox*>(this);
+    attributes.colormap = visual.colormap;
     if (box && box->on_paint) {
         attributes.background_pixmap = None;  // it paints every pixel itself
         mask |= CWBackPixmap;
@@ -346,13 +341,13 @@ void Control::create_window() {
     }
     int px = to_pixel(x_), py = to_pixel(y_);
     unsigned pw = to_extent(w_), ph = to_extent(h_);
-    Window w = XCreateWindow(d, parent, px, py, pw, ph, 0, DefaultDepth(d, screen), InputOutput,
-                             DefaultVisual(d, screen), mask, &attributes);
+    Window w = XCreateWindow(d, parent, px, py, pw, ph, 0, visual.depth, InputOutput, visual.visual, mask,
+                             &attributes);
     window_ = static_cast<HWND>(w);
     x11::WindowRecord& r = x11::add_record(w, this, container_ == nullptr);
-    r.visual = DefaultVisual(d, screen);
-    r.depth = DefaultDepth(d, screen);
-    r.colormap = DefaultColormap(d, screen);
+    r.visual = visual.visual;
+    r.depth = visual.depth;
+    r.colormap = visual.colormap;
     r.width = static_cast<int>(pw);
     r.height = static_cast<int>(ph);
     r.empty = to_pixel(w_) <= 0 || to_pixel(h_) <= 0;
@@ -372,14 +367,18 @@ void Control::destroy_window() {
     if (!window_) return;
     for (Control* child : children_) child->destroy_window();
     HWND w = window_;
+    Display* d = x11::require_display();
     if (auto* r = x11::find_record(w); r && !r->destroyed) {
         x11::send_message(w, WM_DESTROY, 0, 0);
         // Gone already when it lay in another program's window that was destroyed, before
         // its DestroyNotify was read.
         x11::trap_errors_begin();
-        XDestroyWindow(x11::require_display(), w);
+        XDestroyWindow(d, w);
         x11::trap_errors_end();
     }
+    // A box that draws with OpenGL may have a colormap of its own for its visual.
+    if (auto* r = x11::find_record(w); r && r->colormap && r->colormap != DefaultColormap(d, DefaultScreen(d)))
+        XFreeColormap(d, r->colormap);
     x11::forget_record(w);
     auto it = image_cache().find(this);
     if (it != image_cache().end()) {
@@ -604,7 +603,6 @@ bool any_form_loaded() {
 
 namespace x11 {
 
-void rebind_control_window(rt::Control& control, HWND window) { rt::RuntimeAccess::set_window(control, window); }
 void set_control_pixel_size(rt::Control& control, double width, double height) {
     rt::RuntimeAccess::set_pixel_size(control, width, height);
 }

@@ -1,8 +1,9 @@
 // Pixel formats and rendering contexts on GLX. A pixel format number is an index (from 1)
-// into the server's frame-buffer configurations; choosing one asks GLX for the configurations
-// that match the descriptor and prefers the one whose visual the window already has, so that
-// setting it rarely has to recreate the window. Palettes are kept but have nothing to do on
-// a true-colour visual.
+// into the server's frame-buffer configurations. X fixes a window's visual when the window is
+// created, so a box that draws with OpenGL is created with the visual of the configuration
+// closest to the format it declares (window_visual); choosing a format for it then prefers
+// that visual among equals, and setting the format only confirms that the window has it. No
+// window is ever replaced. Palettes are kept but have nothing to do on a true-colour visual.
 #include <map>
 #include <vector>
 
@@ -31,91 +32,46 @@ int attribute(Display* d, GLXFBConfig config, int name) {
     return value;
 }
 
-// A window's visual can only be chosen when it is created, so a format whose visual differs
-// from the window's makes a new window in its place, with the same id in our records.
-WindowRecord* recreate_with_visual(WindowRecord& r, XVisualInfo* info) {
-    Display* d = require_display();
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(d, r.id, &attributes)) return nullptr;
-    Window root_return = 0, parent = 0;
-    Window* kids = nullptr;
-    unsigned count = 0;
-    XQueryTree(d, r.id, &root_return, &parent, &kids, &count);
-    XSetWindowAttributes set{};
-    set.colormap = XCreateColormap(d, DefaultRootWindow(d), info->visual, AllocNone);
-    set.border_pixel = 0;
-    set.background_pixmap = None;
-    set.event_mask = attributes.your_event_mask;
-    Window replacement = XCreateWindow(d, parent, attributes.x, attributes.y,
-                                       static_cast<unsigned>(attributes.width),
-                                       static_cast<unsigned>(attributes.height), 0, info->depth,
-                                       InputOutput, info->visual,
-                                       CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &set);
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes child{};
-        XGetWindowAttributes(d, kids[i], &child);
-        XReparentWindow(d, kids[i], replacement, child.x, child.y);
-    }
-    if (kids) XFree(kids);
-    WindowRecord copy = r;
-    HWND old_id = static_cast<HWND>(r.id);
-    rt::Control* control = r.control;
-    forget_record(old_id);
-    XDestroyWindow(d, old_id);
-    WindowRecord& fresh = add_record(replacement, control, copy.top_level);
-    fresh = copy;
-    fresh.id = replacement;
-    fresh.visual = info->visual;
-    fresh.depth = info->depth;
-    fresh.colormap = set.colormap;
-    apply_cursor(fresh);
-    if (shows(copy)) XMapWindow(d, replacement);
-    if (control) rebind_control_window(*control, static_cast<HWND>(replacement));
-    return &fresh;
+VisualID visual_id_of(Display* d, GLXFBConfig config) {
+    return static_cast<VisualID>(attribute(d, config, GLX_VISUAL_ID));
 }
 
-}  // namespace
-
-int choose_pixel_format(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
-    Display* d = display();
-    if (!d || !pfd || !have_glx(d)) return 0;
+// The configuration closest to the descriptor, nullptr when GLX has none that matches. Among
+// the matches: no buffer that was not asked for (a stencil beside the depth buffer makes every
+// depth-only clear a masked one, and costs a software renderer dearly), the asked depth
+// exactly, no multisampling; among equals the given visual, the one the window already has.
+GLXFBConfig closest_config(Display* d, const PIXELFORMATDESCRIPTOR& pfd, VisualID preferred) {
+    if (!have_glx(d)) return nullptr;
     std::vector<int> wanted = {
         GLX_X_RENDERABLE, True,
         GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
-        GLX_RENDER_TYPE, pfd->iPixelType == PFD_TYPE_COLORINDEX ? GLX_COLOR_INDEX_BIT : GLX_RGBA_BIT,
-        GLX_DOUBLEBUFFER, (pfd->dwFlags & PFD_DOUBLEBUFFER) ? True : False,
-        GLX_DEPTH_SIZE, pfd->cDepthBits,
+        GLX_RENDER_TYPE, pfd.iPixelType == PFD_TYPE_COLORINDEX ? GLX_COLOR_INDEX_BIT : GLX_RGBA_BIT,
+        GLX_DOUBLEBUFFER, (pfd.dwFlags & PFD_DOUBLEBUFFER) ? True : False,
+        GLX_DEPTH_SIZE, pfd.cDepthBits,
     };
-    if (pfd->cColorBits >= 24) {
+    if (pfd.cColorBits >= 24) {
         for (int name : {GLX_RED_SIZE, GLX_GREEN_SIZE, GLX_BLUE_SIZE}) {
             wanted.push_back(name);
             wanted.push_back(8);
         }
     }
-    if (pfd->cAlphaBits) { wanted.push_back(GLX_ALPHA_SIZE); wanted.push_back(pfd->cAlphaBits); }
-    if (pfd->cStencilBits) { wanted.push_back(GLX_STENCIL_SIZE); wanted.push_back(pfd->cStencilBits); }
+    if (pfd.cAlphaBits) { wanted.push_back(GLX_ALPHA_SIZE); wanted.push_back(pfd.cAlphaBits); }
+    if (pfd.cStencilBits) { wanted.push_back(GLX_STENCIL_SIZE); wanted.push_back(pfd.cStencilBits); }
     wanted.push_back(None);
     int matches = 0;
     GLXFBConfig* chosen = glXChooseFBConfig(d, DefaultScreen(d), wanted.data(), &matches);
     if (!chosen || matches == 0) {
         if (chosen) XFree(chosen);
-        return 0;
+        return nullptr;
     }
-    // Among the matches, the closest to what was asked: no buffer that was not asked for (a
-    // stencil beside the depth buffer makes every depth-only clear a masked one, and costs a
-    // software renderer dearly), the asked depth exactly, no multisampling; among equals the
-    // window's own visual, which spares recreating the window.
-    WindowRecord* r = find_record(dc);
     auto cost = [&](GLXFBConfig config) {
         int extra = 0;
-        extra += attribute(d, config, GLX_STENCIL_SIZE) != pfd->cStencilBits;
-        extra += attribute(d, config, GLX_ALPHA_SIZE) != pfd->cAlphaBits;
-        extra += attribute(d, config, GLX_ACCUM_RED_SIZE) != pfd->cAccumBits;
+        extra += attribute(d, config, GLX_STENCIL_SIZE) != pfd.cStencilBits;
+        extra += attribute(d, config, GLX_ALPHA_SIZE) != pfd.cAlphaBits;
+        extra += attribute(d, config, GLX_ACCUM_RED_SIZE) != pfd.cAccumBits;
         extra += attribute(d, config, GLX_SAMPLES) != 0;
-        extra += attribute(d, config, GLX_DEPTH_SIZE) != pfd->cDepthBits;
-        XVisualInfo* info = glXGetVisualFromFBConfig(d, config);
-        bool same = info && r && info->visual == r->visual;
-        if (info) XFree(info);
+        extra += attribute(d, config, GLX_DEPTH_SIZE) != pfd.cDepthBits;
+        bool same = preferred != 0 && visual_id_of(d, config) == preferred;
         return extra * 2 + (same ? 0 : 1);
     };
     GLXFBConfig pick = chosen[0];
@@ -128,6 +84,33 @@ int choose_pixel_format(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
         }
     }
     XFree(chosen);
+    return pick;
+}
+
+}  // namespace
+
+WindowVisual window_visual(const PIXELFORMATDESCRIPTOR* opengl_format) {
+    Display* d = require_display();
+    const int screen = DefaultScreen(d);
+    WindowVisual chosen{DefaultVisual(d, screen), DefaultDepth(d, screen), DefaultColormap(d, screen)};
+    if (!opengl_format) return chosen;
+    // Without a configuration (a server without GLX) the box gets the default visual, and
+    // choosing its pixel format answers 0.
+    GLXFBConfig config = closest_config(d, *opengl_format, 0);
+    XVisualInfo* info = config ? glXGetVisualFromFBConfig(d, config) : nullptr;
+    if (!info) return chosen;
+    if (info->visualid != XVisualIDFromVisual(chosen.visual))
+        chosen = {info->visual, info->depth, XCreateColormap(d, RootWindow(d, screen), info->visual, AllocNone)};
+    XFree(info);
+    return chosen;
+}
+
+int choose_pixel_format(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
+    Display* d = display();
+    if (!d || !pfd) return 0;
+    WindowRecord* r = find_record(dc);
+    GLXFBConfig pick = closest_config(d, *pfd, r && r->visual ? XVisualIDFromVisual(r->visual) : 0);
+    if (!pick) return 0;
     int count = 0;
     GLXFBConfig* configs = all_configs(d, &count);
     int number = 0;
@@ -149,11 +132,9 @@ BOOL set_pixel_format(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
     }
     GLXFBConfig config = configs[format - 1];
     XFree(configs);
-    XVisualInfo* info = glXGetVisualFromFBConfig(d, config);
-    if (!info) return 0;
-    if (info->visual != r->visual) r = recreate_with_visual(*r, info);
-    XFree(info);
-    if (!r) return 0;
+    // The window's visual was fixed when it was created: a format of another visual cannot
+    // be had on it.
+    if (!r->visual || visual_id_of(d, config) != XVisualIDFromVisual(r->visual)) return 0;
     r->fbconfig = config;
     r->pixel_format = format;
     return 1;

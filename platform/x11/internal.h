@@ -45,6 +45,14 @@ void for_each_record_fn(void (*f)(WindowRecord&, void*), void* context);
 // Atoms we use more than once.
 Atom atom(const char* name);
 
+// WM_CLASS of every top-level window of ours, forms and dialogs alike, by which a window
+// manager's rules name the program.
+inline void set_class_hint(Display* d, Window w) {
+    char name[] = "telvara", class_name[] = "Telvara";
+    XClassHint hint{name, class_name};
+    XSetClassHint(d, w, &hint);
+}
+
 // The default visual's pixel layout, for pictures drawn with XPutImage.
 unsigned long rgb_pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
@@ -63,8 +71,15 @@ bool hotkey_message(const XKeyEvent& event, HWND* window, WPARAM* id, LPARAM* lp
 void apply_cursor(WindowRecord& record);      // empty cursor when hidden
 int cursor_display_count();
 
-// The control's window was replaced by one with another id (forms.cpp).
-void rebind_control_window(rt::Control& control, HWND window);
+// The visual, depth and colormap a window is created with: the screen's default, or for a box
+// that draws with OpenGL the visual of the configuration closest to its declared format, with
+// a colormap of its own (glx.cpp).
+struct WindowVisual {
+    Visual* visual;
+    int depth;
+    Colormap colormap;
+};
+WindowVisual window_visual(const PIXELFORMATDESCRIPTOR* opengl_format);
 // The server resized a form's window (forms.cpp).
 void set_control_pixel_size(rt::Control& control, double width, double height);
 

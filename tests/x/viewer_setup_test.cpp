@@ -6,6 +6,8 @@
 // that forward to the real ones; gl_api() calls are recorded by xtest::GlRecorder.
 #include <gtest/gtest.h>
 
+#include <GL/glx.h>
+
 #include "support/gl_recorder.h"
 #include "support/temp_files.h"
 #include "support/wait.h"
@@ -315,10 +317,35 @@ TEST_F(Viewer, AsksForADoubleBufferedOpenGlFormatWithoutDrawToWindow) {
     EXPECT_EQ(g_calls.contexts_created, 1);
 }
 
+// The GLX configuration of the current context and the visual its windows must have.
+VisualID context_visual(Display* d) {
+    int config_id = 0;
+    glXQueryContext(d, glXGetCurrentContext(), GLX_FBCONFIG_ID, &config_id);
+    int count = 0;
+    GLXFBConfig* configs = glXGetFBConfigs(d, DefaultScreen(d), &count);
+    int visual = 0;
+    for (int i = 0; i < count; ++i) {
+        int id = 0;
+        glXGetFBConfigAttrib(d, configs[i], GLX_FBCONFIG_ID, &id);
+        if (id == config_id) glXGetFBConfigAttrib(d, configs[i], GLX_VISUAL_ID, &visual);
+    }
+    if (configs) XFree(configs);
+    return static_cast<VisualID>(visual);
+}
+
+VisualID window_visual(Display* d, Window w) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(d, w, &attributes)) return 0;
+    return XVisualIDFromVisual(attributes.visual);
+}
+
 // The format the server gives is the one asked for: no buffer that was not asked for (a
 // stencil beside the depth buffer would make every clear of the depth buffer a masked one),
-// even when that takes a window of another visual; the box keeps its place and its format.
-TEST_F(Viewer, GetsTheFormatAskedForOnTheBoxItself) {
+// even when that takes another visual than the screen's default. The box had that visual
+// from the creation of its window: the window the set-up was handed is the box's window
+// still, the one the context draws to, with the banners inside it and the box in its place.
+TEST_F(Viewer, GetsTheFormatAskedForOnTheWindowTheBoxWasCreatedWith) {
+    record_pixel_format_calls();
     show_viewer();
     GLint depth = 0, stencil = -1, alpha = -1, red = 0, double_buffer = 0;
     glGetIntegerv(GL_DEPTH_BITS, &depth);
@@ -331,11 +358,74 @@ TEST_F(Viewer, GetsTheFormatAskedForOnTheBoxItself) {
     EXPECT_EQ(alpha, 0);
     EXPECT_EQ(red, 8);
     EXPECT_TRUE(double_buffer);
-    EXPECT_NE(GetPixelFormat(Form1.Picture1.hDC()), 0);
-    RECT box{};
-    ASSERT_TRUE(GetClientRect(Form1.Picture1.hWnd(), &box));
-    EXPECT_EQ(box.right, 1024);
-    EXPECT_EQ(box.bottom, 768);
+
+    const HWND box = Form1.Picture1.hWnd();
+    ASSERT_EQ(g_calls.choose_dc.size(), 1u);
+    EXPECT_EQ(g_calls.choose_dc[0], box) << "the box's handle changed during the set-up";
+    EXPECT_NE(GetPixelFormat(box), 0);
+    Display* d = glXGetCurrentDisplay();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(glXGetCurrentDrawable(), box);
+    const VisualID visual = context_visual(d);
+    ASSERT_NE(visual, 0u);
+    EXPECT_EQ(window_visual(d, box), visual);
+
+    xtest::XClient x(xtest::shared_server().display());
+    EXPECT_EQ(x.parent(box), Form1.hWnd());
+    std::vector<Window> in_form = x.children(Form1.hWnd());
+    std::sort(in_form.begin(), in_form.end());
+    std::vector<Window> expected{box, Form1.Picture2.hWnd()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(in_form, expected) << "a window of the box was left behind or is missing";
+    for (rt::PictureBox* child : {&Form1.Foto_Buyuk, &Form1.Foto_Kucuk, &Form1.Foto_Orta_Mesaj, &Form1.Foto_Dusuk_Mesaj})
+        EXPECT_EQ(x.parent(child->hWnd()), box) << child->name();
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(box, &client));
+    EXPECT_EQ(client.right, 1024);
+    EXPECT_EQ(client.bottom, 768);
+    EXPECT_EQ(x.geometry(box), (xtest::Geometry{0, 0, 1024, 768}));
+}
+
+// Setting a format only confirms the visual that a window was created with: on a box of the
+// default visual, a format of another visual is refused and the window stays as it was; one
+// of its own visual is taken, once.
+TEST_F(Viewer, SettingAFormatOnlyConfirmsTheWindowsVisual) {
+    show_viewer();
+    Display* d = glXGetCurrentDisplay();
+    ASSERT_NE(d, nullptr);
+    const HWND plain = Form1.Picture2.hWnd();  // the help box draws no OpenGL
+    const VisualID own = window_visual(d, plain);
+    ASSERT_EQ(own, XVisualIDFromVisual(DefaultVisual(d, DefaultScreen(d))));
+    int count = 0;
+    GLXFBConfig* configs = glXGetFBConfigs(d, DefaultScreen(d), &count);
+    int other_format = 0, own_format = 0;
+    for (int i = 0; i < count; ++i) {
+        int visual = 0, drawable = 0;
+        glXGetFBConfigAttrib(d, configs[i], GLX_VISUAL_ID, &visual);
+        glXGetFBConfigAttrib(d, configs[i], GLX_DRAWABLE_TYPE, &drawable);
+        if (visual == 0 || !(drawable & GLX_WINDOW_BIT)) continue;
+        if (static_cast<VisualID>(visual) == own) {
+            if (!own_format) own_format = i + 1;
+        } else if (!other_format) {
+            other_format = i + 1;
+        }
+    }
+    if (configs) XFree(configs);
+    ASSERT_NE(other_format, 0) << "the server has no configuration of another visual";
+    ASSERT_NE(own_format, 0) << "the server has no configuration of the default visual";
+
+    const PIXELFORMATDESCRIPTOR pfd = GLinicializace::requested_pixel_format();
+    xtest::XClient x(xtest::shared_server().display());
+    EXPECT_EQ(SetPixelFormat(plain, other_format, &pfd), 0);
+    EXPECT_EQ(GetPixelFormat(plain), 0);
+    EXPECT_EQ(Form1.Picture2.hWnd(), plain);
+    EXPECT_EQ(window_visual(d, plain), own);
+    EXPECT_EQ(x.parent(plain), Form1.hWnd());
+
+    EXPECT_EQ(SetPixelFormat(plain, own_format, &pfd), 1);
+    EXPECT_EQ(GetPixelFormat(plain), own_format);
+    EXPECT_EQ(SetPixelFormat(plain, own_format, &pfd), 0) << "a window takes its format once";
+    EXPECT_EQ(Form1.Picture2.hWnd(), plain);
 }
 
 // No pixel format: the fatal box, then the end; nothing of the set-up after it runs.
