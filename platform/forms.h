@@ -122,7 +122,9 @@ public:
     HDC hDC() { return hWnd(); }
 
     Picture picture;
-    bool no_pointer = false;  // the custom mouse pointer without a pointer picture
+    // The custom mouse pointer without a pointer picture; set before the form loads, since the
+    // window takes its pointer when it is created.
+    bool no_pointer = false;
     // Set, before the form loads, on a box that draws with OpenGL. X fixes a window's visual
     // when the window is created, so the box's window is created with the visual of the
     // closest format; SetPixelFormat then only confirms it, and the handle never changes.

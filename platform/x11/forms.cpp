@@ -351,6 +351,7 @@ void Control::create_window() {
     r.width = static_cast<int>(pw);
     r.height = static_cast<int>(ph);
     r.empty = to_pixel(w_) <= 0 || to_pixel(h_) <= 0;
+    r.blank_pointer = box && box->no_pointer;
     if (!container_) {
         set_form_hints(d, w, *form_, px, py, pw, ph);
         x11::apply_net_wm_state(r);
@@ -549,7 +550,12 @@ LRESULT runtime_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
                 XDestroyWindow(x11::require_display(), window);
             return 0;
         case WM_SIZE:
-            if (form && form->shown()) form->Form_Resize();
+            // The server's size of a form's window: the form's size from now on.
+            if (form) {
+                RuntimeAccess::set_pixel_size(*form, static_cast<double>(lparam & 0xFFFF),
+                                              static_cast<double>((lparam >> 16) & 0xFFFF));
+                if (form->shown()) form->Form_Resize();
+            }
             return 0;
         default:
             return 0;
@@ -602,10 +608,6 @@ bool any_form_loaded() {
 }  // namespace rt
 
 namespace x11 {
-
-void set_control_pixel_size(rt::Control& control, double width, double height) {
-    rt::RuntimeAccess::set_pixel_size(control, width, height);
-}
 
 unsigned long rgb_pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     Display* d = require_display();

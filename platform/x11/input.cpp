@@ -175,11 +175,9 @@ void apply_cursor(WindowRecord& r) {
     if (r.destroyed) return;
     Display* d = display();
     if (!d) return;
-    bool own_blank = false;
-    if (auto* box = dynamic_cast<rt::PictureBox*>(r.control)) own_blank = box->no_pointer;
     // A child without a pointer of its own inherits its form's, so hiding the forms' cursor
     // hides it over every control.
-    if (own_blank || (r.top_level && g_cursor_count < 0))
+    if (r.blank_pointer || (r.top_level && g_cursor_count < 0))
         XDefineCursor(d, r.id, blank_cursor(d));
     else
         XUndefineCursor(d, r.id);

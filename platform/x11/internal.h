@@ -27,6 +27,7 @@ struct WindowRecord {
     bool viewable = false;         // a MapNotify arrived and no UnmapNotify since
     bool focus_pending = false;    // give it the input focus once it is viewable
     bool above = false;            // keep in the top-most band
+    bool blank_pointer = false;    // the control's own pointer is the empty one
     Visual* visual = nullptr;
     int depth = 0;
     Colormap colormap = 0;
@@ -68,7 +69,7 @@ bool window_manager_running();
 int virtual_key_of(XKeyEvent& event);         // 0 when the key has no code of ours
 std::int16_t shift_state_of(unsigned state);  // 1 Shift, 2 Ctrl, 4 Alt
 bool hotkey_message(const XKeyEvent& event, HWND* window, WPARAM* id, LPARAM* lparam);
-void apply_cursor(WindowRecord& record);      // empty cursor when hidden
+void apply_cursor(WindowRecord& record);      // the empty pointer when hidden or the window's own
 int cursor_display_count();
 
 // The visual, depth and colormap a window is created with: the screen's default, or for a box
@@ -80,8 +81,6 @@ struct WindowVisual {
     Colormap colormap;
 };
 WindowVisual window_visual(const PIXELFORMATDESCRIPTOR* opengl_format);
-// The server resized a form's window (forms.cpp).
-void set_control_pixel_size(rt::Control& control, double width, double height);
 
 // Painting of the runtime's default procedure (forms.cpp).
 void paint_default(rt::Control& control);

@@ -90,8 +90,7 @@ void dispatch(XEvent& event) {
             if (event.xconfigure.width == r->width && event.xconfigure.height == r->height) return;
             r->width = event.xconfigure.width;
             r->height = event.xconfigure.height;
-            if (r->control)
-                set_control_pixel_size(*r->control, event.xconfigure.width, event.xconfigure.height);
+            // The size travels in the message: the runtime's procedure takes it for the form.
             send_message(static_cast<HWND>(r->id), WM_SIZE, 0,
                          pack_point(event.xconfigure.width, event.xconfigure.height));
             return;
