@@ -22,6 +22,7 @@ public:
     Timer(const Timer&) = delete;
     Timer& operator=(const Timer&) = delete;
 
+    const std::string& name() const { return name_; }
     double interval_ms;
     bool enabled() const { return enabled_; }
     void set_enabled(bool enabled);
