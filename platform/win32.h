@@ -201,6 +201,9 @@ struct Win32Api {
     HPALETTE (*CreatePalette)(const LOGPALETTE*);
     HPALETTE (*SelectPalette)(HDC, HPALETTE, BOOL force_background);
     UINT (*RealizePalette)(HDC);
+    // Not a system call: this copy's claim on its screen, taken at most once and held until
+    // the process ends. 1 when this copy holds it, 0 when another copy does.
+    BOOL (*ClaimInstance)();
 };
 
 Win32Api& win32_api();
@@ -229,3 +232,4 @@ inline BOOL SwapBuffers(HDC dc) { return win32_api().SwapBuffers(dc); }
 inline HPALETTE CreatePalette(const LOGPALETTE* p) { return win32_api().CreatePalette(p); }
 inline HPALETTE SelectPalette(HDC dc, HPALETTE p, BOOL bg) { return win32_api().SelectPalette(dc, p, bg); }
 inline UINT RealizePalette(HDC dc) { return win32_api().RealizePalette(dc); }
+inline BOOL ClaimInstance() { return win32_api().ClaimInstance(); }

@@ -128,6 +128,7 @@ BOOL swap_buffers(HDC);
 HPALETTE create_palette(const LOGPALETTE*);
 HPALETTE select_palette(HDC, HPALETTE, BOOL);
 UINT realize_palette(HDC);
+BOOL claim_instance();
 
 // Sends a message to a window's current procedure now (the layer's SendMessage).
 LRESULT send_message(Window window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -345,6 +345,7 @@ const Win32Api& win32_default_api() {
         x11::choose_pixel_format, x11::set_pixel_format, x11::get_pixel_format,
         x11::describe_pixel_format, x11::wgl_create_context, x11::wgl_make_current,
         x11::swap_buffers,     x11::create_palette,    x11::select_palette,  x11::realize_palette,
+        x11::claim_instance,
     };
     return api;
 }
