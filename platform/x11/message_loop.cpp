@@ -14,16 +14,6 @@
 namespace x11 {
 namespace {
 
-WPARAM button_state(unsigned state) {
-    WPARAM w = 0;
-    if (state & Button1Mask) w |= MK_LBUTTON;
-    if (state & Button3Mask) w |= MK_RBUTTON;
-    if (state & Button2Mask) w |= MK_MBUTTON;
-    if (state & ShiftMask) w |= MK_SHIFT;
-    if (state & ControlMask) w |= MK_CONTROL;
-    return w;
-}
-
 LPARAM pack_point(int x, int y) {
     return static_cast<LPARAM>((static_cast<std::uint32_t>(y & 0xFFFF) << 16) | static_cast<std::uint32_t>(x & 0xFFFF));
 }
