@@ -1,8 +1,7 @@
 // What the form runtime offers the message loop (platform/x11/message_loop.cpp), and all the
-// loop knows of it, as GLFW's _glfwInput* functions are all its platforms know of its windows:
-// the key and pointer messages come up with the shift state of their event, the loop asks
-// when the next timer is due and lets the due ones tick, and asks whether a form is loaded.
-// Every other message the loop sends to the window's current procedure itself.
+// loop knows of it: the key and pointer messages come up with the shift state of their event,
+// the loop asks when the next timer is due and lets the due ones tick, and asks whether a form
+// is still loaded. Every other message the loop sends to the window's current procedure itself.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The window system under the form runtime: what the runtime's own logic (platform/forms.cpp,
 // platform/screen.cpp, platform/app.cpp) asks of the server, in the runtime's terms. The X11
-// one is platform/x11/window_system.cpp; a unit test puts one of its own in its place, as
-// GLFW's null platform, to check the runtime's order of events and geometry without a display.
-// It holds no state of the runtime's: forms and controls keep theirs.
+// one is platform/x11/window_system.cpp; a unit test puts one of its own in its place, to
+// check the runtime's order of events and its geometry without a display. It holds no state
+// of the runtime's: forms and controls keep theirs.
 #pragma once
 
 #include "platform/win32.h"
