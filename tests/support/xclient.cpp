@@ -320,6 +320,13 @@ void XClient::click(int button) {
     XSync(display_, False);
 }
 
+void XClient::set_xft_dpi(int dpi) {
+    const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+    XChangeProperty(display_, root(), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+    XSync(display_, False);
+}
+
 void XClient::wheel(int button) {
     if (button != 4 && button != 5) throw std::invalid_argument("XClient::wheel: button 4 or 5");
     click(button);

@@ -111,6 +111,9 @@ public:
     // A WM_PROTOCOLS client message with WM_DELETE_WINDOW to the window's owner, as a window
     // manager sends when the user closes the window.
     void send_close_request(Window window);
+    // Publishes the Xft.dpi resource on the root window, as a desktop's settings daemon does;
+    // clients read it when they connect, so it counts for those that connect afterwards.
+    void set_xft_dpi(int dpi);
     // Gives the window the input focus (takes it from the program under test).
     void focus(Window window);
     Window focused_window();
