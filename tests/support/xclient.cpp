@@ -399,6 +399,39 @@ bool XClient::wait_event(Window window, int type, XEvent* event, std::chrono::mi
 
 void XClient::discard_events() { XSync(display_, True); }
 
+bool XClient::ping(Window window, std::chrono::milliseconds timeout) {
+    // The answer goes to the root window, for the clients that select its substructure.
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, root(), &attributes);
+    XSelectInput(display_, root(), attributes.your_event_mask | SubstructureNotifyMask);
+    const long stamp = ++pings_;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom("WM_PROTOCOLS");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(atom("_NET_WM_PING"));
+    event.xclient.data.l[1] = stamp;
+    event.xclient.data.l[2] = static_cast<long>(window);
+    int error = 0;
+    {
+        XErrorTrap trap(display_);
+        XSendEvent(display_, window, False, NoEventMask, &event);
+        error = trap.error();
+    }
+    const bool answered = error == 0 && wait_until(
+                                            [&] {
+                                                XEvent reply;
+                                                while (XCheckTypedWindowEvent(display_, root(), ClientMessage, &reply))
+                                                    if (reply.xclient.data.l[1] == stamp) return true;
+                                                return false;
+                                            },
+                                            timeout, 1ms);
+    XSelectInput(display_, root(), attributes.your_event_mask);
+    if (error != 0) throw std::runtime_error("XClient::ping: no window " + hex(window));
+    return answered;
+}
+
 void XClient::send_close_request(Window window) {
     XEvent event{};
     event.xclient.type = ClientMessage;

@@ -108,6 +108,12 @@ public:
                     std::chrono::milliseconds timeout = std::chrono::seconds(5));
     void discard_events();
 
+    // Waits until the client that owns the window has handled every event that reached it
+    // before now and the server has carried out what that client asked for meanwhile (its
+    // drawing included): a _NET_WM_PING goes to the window behind those events, as a window
+    // manager sends one, and the client's answer comes back behind its earlier requests.
+    // False when no answer came in time.
+    bool ping(Window window, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // A WM_PROTOCOLS client message with WM_DELETE_WINDOW to the window's owner, as a window
     // manager sends when the user closes the window.
     void send_close_request(Window window);
@@ -133,6 +139,7 @@ private:
     std::vector<Window> search(const std::string& name, bool first_only);
 
     Display* display_ = nullptr;
+    long pings_ = 0;
 };
 
 }  // namespace xtest
