@@ -103,6 +103,13 @@ protected:
     // A key outside the table: it only sets the tour's count back, so the view stays still.
     void hold_the_tour() { client_->key(XK_a); }
 
+    // The view that the tests start from: the banner gone, the tour's wait started over.
+    xtest::Image still_view() {
+        wait_for_banner_to_go();
+        hold_the_tour();
+        return handled_screen();
+    }
+
     xtest::XvfbServer server_{xtest::XvfbOptions{}};
     test::TempDir c_root_, config_;
     std::unique_ptr<xtest::XClient> client_;
@@ -152,9 +159,7 @@ TEST_F(RunningViewer, F10EndsTheViewer) {
 // That these keys start the tour's wait over is seen in the viewer's own process
 // (x/KeyEvents), where the count can be read; here, that the real program ignores them.
 TEST_F(RunningViewer, KeysOutsideTheTableChangeNothing) {
-    wait_for_banner_to_go();
-    hold_the_tour();
-    const xtest::Image before = handled_screen();
+    const xtest::Image before = still_view();
     const KeySym outside[] = {XK_space, XK_Return, XK_q, XK_Shift_L, XK_5, XK_Tab, XK_F11, XK_KP_Add};
     for (KeySym key : outside) {
         SCOPED_TRACE(XKeysymToString(key));
@@ -172,11 +177,9 @@ TEST_F(RunningViewer, KeysOutsideTheTableChangeNothing) {
 }
 
 TEST_F(RunningViewer, CtrlUpTurnsAsUpAndTheWheelZoomsBothWays) {
-    wait_for_banner_to_go();
-    hold_the_tour();
     // The tour tilts (rotation_x) only from its 600th tick on, long after the banner has gone:
     // the turns below start from 0, where one degree up and down come back exactly.
-    const xtest::Image still = handled_screen();
+    const xtest::Image still = still_view();
 
     // Ctrl is ignored: Ctrl+Up turns the view as Up does; Down turns it back exactly.
     client_->key(XK_Up, {XK_Control_L});
@@ -207,34 +210,27 @@ TEST_F(RunningViewer, CtrlUpTurnsAsUpAndTheWheelZoomsBothWays) {
 // The keypad's 8 is Up while Num Lock is off; with Num Lock on it is the digit (VK_NUMPAD8),
 // which the table does not hold.
 TEST_F(RunningViewer, KeypadEightTurnsAsUpOnlyWhileNumLockIsOff) {
-    wait_for_banner_to_go();
-    hold_the_tour();
-    const xtest::Image still = handled_screen();
-    client_->key(XK_Up);
-    const xtest::Image up = handled_screen();
-    ASSERT_FALSE(up.rgb == still.rgb) << "Up did not turn the view";
-    client_->key(XK_Down);
-    ASSERT_TRUE(handled_screen().rgb == still.rgb) << "Down did not turn it back";
-
+    const xtest::Image still = still_view();
     client_->key(XK_KP_8);
-    EXPECT_TRUE(handled_screen().rgb == up.rgb) << "keypad 8 without Num Lock did not turn as Up";
+    const xtest::Image keypad_up = handled_screen();
+    ASSERT_FALSE(keypad_up.rgb == still.rgb) << "keypad 8 without Num Lock did not turn the view";
     client_->key(XK_Down);
-    ASSERT_TRUE(handled_screen().rgb == still.rgb);
+    client_->key(XK_Up);
+    EXPECT_TRUE(handled_screen().rgb == keypad_up.rgb) << "keypad 8 without Num Lock turned otherwise than Up";
 
+    client_->key(XK_Down);
     client_->key(XK_Num_Lock);
     client_->key(XK_KP_8);
     EXPECT_TRUE(handled_screen().rgb == still.rgb) << "keypad 8 with Num Lock turned the view";
 
     client_->key(XK_Num_Lock);
     client_->key(XK_KP_8);
-    EXPECT_TRUE(handled_screen().rgb == up.rgb) << "keypad 8 once Num Lock is off again did not turn as Up";
+    EXPECT_TRUE(handled_screen().rgb == keypad_up.rgb) << "keypad 8 once Num Lock is off again did not turn as Up";
     EXPECT_TRUE(program_->running());
 }
 
 TEST_F(RunningViewer, EachLightingPresetTintsThePanorama) {
-    wait_for_banner_to_go();
-    hold_the_tour();
-    const xtest::Image unlit = handled_screen();
+    const xtest::Image unlit = still_view();
     std::filesystem::path folder = std::filesystem::current_path() / "lighting_presets";
     std::filesystem::create_directories(folder);
 

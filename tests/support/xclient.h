@@ -136,6 +136,8 @@ public:
 
 private:
     Image capture(int x, int y, int width, int height);
+    // A WM_PROTOCOLS client message to the window's owner; false when the window is gone.
+    bool send_protocol(Window window, const char* protocol, long time);
     std::vector<Window> search(const std::string& name, bool first_only);
 
     Display* display_ = nullptr;

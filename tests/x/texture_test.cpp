@@ -26,6 +26,7 @@
 #include "support/image.h"
 #include "support/program.h"
 #include "support/temp_files.h"
+#include "support/wait.h"
 #include "support/xclient.h"
 #include "viewer/form1.h"
 
@@ -370,11 +371,21 @@ TEST_P(UnwritableScratch, LeavesTheSphereUntexturedAndTheBannerShown) {
     }
 
     // The viewer runs on: it keeps handling its messages and draws the sphere in its plain
-    // white, away from the banner in the middle.
-    rt::pump_messages(300);
+    // white, away from the banner in the middle (once the server has shown what it drew).
+    xtest::XClient client;
+    const std::pair<int, int> points[] = {{100, 100}, {900, 650}, {512, 600}};
+    xtest::Image screen;
+    xtest::wait_until(
+        [&] {
+            rt::pump_messages(20);
+            screen = client.screenshot();
+            for (auto [x, y] : points)
+                if (screen.at(x, y) != std::array<std::uint8_t, 3>{255, 255, 255}) return false;
+            return true;
+        },
+        std::chrono::seconds(10));
     EXPECT_TRUE(Form1.loaded());
-    const xtest::Image screen = xtest::XClient().screenshot();
-    for (auto [x, y] : {std::pair{100, 100}, std::pair{900, 650}, std::pair{512, 600}})
+    for (auto [x, y] : points)
         EXPECT_EQ(screen.at(x, y), (std::array<std::uint8_t, 3>{255, 255, 255})) << "at " << x << "," << y;
     EXPECT_FALSE(Form1.LoadGLTextures());
 }
