@@ -20,6 +20,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "assets/assets.h"
 
@@ -248,17 +249,23 @@ TEST_F(RunningViewer, EachLightingPresetTintsThePanorama) {
         {XK_F6, "F6", {0.04, 0.04, 1}},        {XK_F7, "F7", {1, 1, 0.04}},    {XK_F8, "F8", {0.2, 0, 0}},
         {XK_F3, "F3-after-F8", {1, 1, 1}},
     };
-    const std::array<double, 3> unlit_means = channel_means(unlit);
-    xtest::Image previous = unlit;
+    // The pictures are taken first, one right after each key, and looked at afterwards: the
+    // keys follow each other quickly, so the tour never gets to move the view in between.
+    std::vector<xtest::Image> shots;
     for (const Preset& p : presets) {
-        SCOPED_TRACE(p.name);
         client_->key(p.key);
-        const xtest::Image shot = handled_screen();
-        // Lighting was off already before the first F3: its redraw looks as before.
-        if (&p != &presets[0]) {
-            ASSERT_FALSE(shot.rgb == previous.rgb) << "the preset did not redraw in a new light";
-        }
+        shots.push_back(handled_screen());
+    }
+    const std::array<double, 3> unlit_means = channel_means(unlit);
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+        const Preset& p = presets[i];
+        const xtest::Image& shot = shots[i];
+        SCOPED_TRACE(p.name);
         xtest::save_png(shot, (folder / (std::string(p.name) + ".png")).string());
+        // Lighting was off already before the first F3: its redraw looks as before.
+        if (i > 0) {
+            EXPECT_FALSE(shot.rgb == shots[i - 1].rgb) << "the preset did not redraw in a new light";
+        }
         const std::array<double, 3> means = channel_means(shot);
         for (int c = 0; c < 3; ++c) {
             SCOPED_TRACE("channel " + std::to_string(c));
@@ -273,7 +280,6 @@ TEST_F(RunningViewer, EachLightingPresetTintsThePanorama) {
         if (p.key == XK_F3) {
             EXPECT_LT(mean_difference(shot, unlit), 0.5) << "lighting off looks like the set-up";
         }
-        previous = shot;
     }
     EXPECT_TRUE(program_->running());
 }
