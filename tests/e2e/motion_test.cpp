@@ -103,6 +103,14 @@ protected:
         if (program_ && program_->running()) program_->terminate();
     }
 
+    // A quality banner, a 610 x 80 box inside Picture1, is on the screen.
+    bool banner_shown() {
+        for (Window box : client_.children(window_))
+            for (Window inner : client_.children(box))
+                if (client_.is_viewable(inner) && client_.geometry(inner).width == 610) return true;
+        return false;
+    }
+
     bool program_has_focus() {
         for (Window w = client_.focused_window(); w != 0 && w != client_.root(); w = client_.parent(w))
             if (w == window_) return true;
@@ -150,17 +158,21 @@ int leftward_shift(const xtest::Image& before, const xtest::Image& after, int y)
 
 TEST_F(ViewerMotion, TheProgramEndsWhenAnotherClientTakesTheFocus) {
     ASSERT_TRUE(xtest::wait_until([&] { return program_has_focus(); }, 10s));
-    // The first change on the screen (the tour's zoom after 250 ticks, or the banner going
-    // after five seconds) shows that ticks have run while the program held the focus, so the
-    // watch has recorded the program's window.
+    // Once the banner has gone, only the tour changes the screen: a change after that shows
+    // that a tick ran while the program held the focus, so the watch has recorded the
+    // program's window. (The banner's going is a tick of another timer, which can come before
+    // any tick of the tour's on a machine slow to start the program.)
+    ASSERT_TRUE(xtest::wait_until([&] { return !banner_shown(); }, 60s));
+    ASSERT_TRUE(client_.ping(window_));
     const xtest::Image first = client_.screenshot();
-    ASSERT_TRUE(xtest::wait_until([&] { return client_.screenshot().rgb != first.rgb; }, 20s, 50ms));
+    ASSERT_TRUE(xtest::wait_until([&] { return client_.screenshot().rgb != first.rgb; }, 60s, 50ms))
+        << "the tour never moved the view";
     ASSERT_TRUE(program_->running());
     ASSERT_TRUE(program_has_focus());
 
     const Window other = client_.create_window(200, 150, "another program");
     client_.focus(other);
-    EXPECT_EQ(program_->wait_exit(5s), 0) << program_->stderr_text();
+    EXPECT_EQ(program_->wait_exit(30s), 0) << program_->stderr_text();
 }
 
 TEST_F(ViewerMotion, MouseLookCentresTheCursorFirstAndTurnsFromTheThirdMovement) {
