@@ -165,6 +165,9 @@ public:
     bool auto_size = true;
     float left = 0, top = 0;  // container scale units
     bool visible = true;
+    // The position stored with the form, in twips whatever the container's scale; turned into
+    // the container's units when the form loads, since twips need the screen.
+    void design_position(double left_twips, double top_twips);
 
     // Where the text starts in the container's window, in whole pixels inside its border.
     struct PixelPoint {
@@ -173,7 +176,10 @@ public:
     PixelPoint pixel_position() const;
 
 private:
+    friend class Control;
     Control* container_;
+    bool has_design_ = false;
+    double design_[2] = {};
 };
 
 class Form : public Control {
