@@ -67,7 +67,7 @@ double next_timer_due_ms() {
 void run_due_timers(bool (*input_waiting)()) {
     const double now = now_ms();
     std::vector<Timer*> timers = running_timers();
-    std::stable_sort(timers.begin(), timers.end(), [](const Timer* a, const Timer* b) { return a->due_ms() < b->due_ms(); });
+    std::sort(timers.begin(), timers.end(), [](const Timer* a, const Timer* b) { return a->due_ms() < b->due_ms(); });
     for (Timer* t : timers) {
         if (input_waiting()) return;
         if (t->due_ms() > now) break;
