@@ -14,12 +14,22 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 shot="${TELVARA_SCREENSHOT:-$PWD/telvara-screenshot.png}"
-n=90
-while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# The server picks a free display itself and tells its number once it accepts clients.
+number_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
+trap 'kill "$xvfb" 2>/dev/null || true; rm -f "$number_file"' EXIT
+n=
+for _ in $(seq 200); do
+  n=$(tr -dc '0-9' <"$number_file")
+  [ -n "$n" ] && break
+  kill -0 "$xvfb" 2>/dev/null || break
+  sleep 0.05
+done
+if [ -z "$n" ]; then
+  echo "run.sh: Xvfb did not start" >&2
+  exit 1
+fi
 export DISPLAY=":$n"
 echo "No X display: running inside Xvfb $DISPLAY for 6 seconds." >&2
 build-run/telvara "$@" &
