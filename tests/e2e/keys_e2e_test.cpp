@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "support/program.h"
-#include "support/temp_files.h"
+#include "support/files.h"
 #include "support/wait.h"
 #include "support/xclient.h"
 #include "support/xvfb.h"
@@ -29,17 +29,17 @@ using namespace std::chrono_literals;
 constexpr const char* kCaption = "Telvara Ekran Koruyucusu";
 constexpr int kScreenWidth = 1024, kScreenHeight = 768;
 // Where F1 puts the help box: centred, 650 x 290 outside, a 2-pixel frame inside.
-const xtest::Geometry kHelpBox{187, 239, 650, 290};
+const test::Geometry kHelpBox{187, 239, 650, 290};
 constexpr int kHelpFrame = 2;
 
-double mean_difference(const xtest::Image& a, const xtest::Image& b) {
+double mean_difference(const test::Image& a, const test::Image& b) {
     if (a.width != b.width || a.height != b.height) return 255;
     double sum = 0;
     for (std::size_t i = 0; i < a.rgb.size(); ++i) sum += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
     return a.rgb.empty() ? 0 : sum / static_cast<double>(a.rgb.size());
 }
 
-std::array<double, 3> channel_means(const xtest::Image& image) {
+std::array<double, 3> channel_means(const test::Image& image) {
     std::array<double, 3> sum{};
     for (std::size_t i = 0; i < image.rgb.size(); ++i) sum[i % 3] += image.rgb[i];
     const double pixels = static_cast<double>(image.rgb.size() / 3);
@@ -47,7 +47,7 @@ std::array<double, 3> channel_means(const xtest::Image& image) {
 }
 
 // The picture with the rectangle blanked, to compare what lies around it.
-xtest::Image without(xtest::Image image, const xtest::Geometry& r) {
+test::Image without(test::Image image, const test::Geometry& r) {
     for (int y = r.y; y < r.y + r.height && y < image.height; ++y)
         for (int x = r.x; x < r.x + r.width && x < image.width; ++x)
             for (int c = 0; c < 3; ++c) image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3 + c] = 0;
@@ -57,23 +57,23 @@ xtest::Image without(xtest::Image image, const xtest::Geometry& r) {
 class RunningViewer : public ::testing::Test {
 protected:
     void SetUp() override {
-        client_ = std::make_unique<xtest::XClient>(server_.display());
-        xtest::ProgramOptions options;
+        client_ = std::make_unique<test::XClient>(server_.display());
+        test::ProgramOptions options;
         options.args = {"/s"};
         options.env = {{"DISPLAY", server_.display()},
                        {"TELVARA_C_ROOT", c_root_.path()},
                        {"XDG_CONFIG_HOME", config_.path()}};
-        program_ = std::make_unique<xtest::Program>(options);
+        program_ = std::make_unique<test::Program>(options);
 
         viewer_ = client_->find_window(kCaption, 30s);
         ASSERT_NE(viewer_, 0u) << program_->stderr_text();
         ASSERT_TRUE(client_->wait_mapped(viewer_, 30s));
         // Picture1 fills the form once it is laid out; Picture2, the help box, is 650 x 290.
-        ASSERT_TRUE(xtest::wait_until(
+        ASSERT_TRUE(test::wait_until(
             [&] {
                 picture1_ = help_ = 0;
                 for (Window w : client_->children(viewer_)) {
-                    xtest::Geometry g = client_->geometry(w);
+                    test::Geometry g = client_->geometry(w);
                     if (g.width == kScreenWidth && g.height == kScreenHeight) picture1_ = w;
                     if (g.width == kHelpBox.width && g.height == kHelpBox.height) help_ = w;
                 }
@@ -91,7 +91,7 @@ protected:
 
     // The quality banner lies on Picture1 for the first seconds; pictures are compared after.
     void wait_for_banner_to_go() {
-        ASSERT_TRUE(xtest::wait_until(
+        ASSERT_TRUE(test::wait_until(
             [&] {
                 for (Window w : client_->children(picture1_))
                     if (client_->is_viewable(w)) return false;
@@ -101,10 +101,10 @@ protected:
     }
 
     // Two screenshots in a row that agree: the viewer has finished drawing.
-    xtest::Image settled_screen() {
-        xtest::Image last = client_->screenshot();
-        xtest::Image now;
-        bool settled = xtest::wait_until(
+    test::Image settled_screen() {
+        test::Image last = client_->screenshot();
+        test::Image now;
+        bool settled = test::wait_until(
             [&] {
                 now = client_->screenshot();
                 if (now.rgb == last.rgb) return true;
@@ -117,17 +117,17 @@ protected:
     }
 
     // Waits until the screen differs from (or, with same, equals) the given picture.
-    bool wait_screen(const xtest::Image& reference, bool same) {
-        return xtest::wait_until([&] { return (client_->screenshot().rgb == reference.rgb) == same; }, 10s, 20ms);
+    bool wait_screen(const test::Image& reference, bool same) {
+        return test::wait_until([&] { return (client_->screenshot().rgb == reference.rgb) == same; }, 10s, 20ms);
     }
 
     // A key outside the table: it only sets the tour's count back, so the view stays still.
     void hold_the_tour() { client_->key(XK_a); }
 
-    xtest::XvfbServer server_{xtest::XvfbOptions{}};
+    test::XvfbServer server_{test::XvfbOptions{}};
     test::TempDir c_root_, config_;
-    std::unique_ptr<xtest::XClient> client_;
-    std::unique_ptr<xtest::Program> program_;
+    std::unique_ptr<test::XClient> client_;
+    std::unique_ptr<test::Program> program_;
     Window viewer_ = 0, picture1_ = 0, help_ = 0;
 };
 
@@ -137,12 +137,12 @@ TEST_F(RunningViewer, F1ShowsTheHelpBoxF9HidesItAndTheSecondEscapeEndsTheViewer)
     ASSERT_TRUE(client_->wait_mapped(help_));
     EXPECT_EQ(client_->geometry(help_), kHelpBox);
     // Inside its frame the box shows the key legend from its top-left corner.
-    const xtest::Image legend = xtest::decode_jpeg_blob(assets::help_picture());
+    const test::Image legend = test::decode_jpeg_blob(assets::help_picture());
     const int inner_w = kHelpBox.width - 2 * kHelpFrame, inner_h = kHelpBox.height - 2 * kHelpFrame;
-    const xtest::Image wanted = legend.crop(0, 0, inner_w, inner_h);
-    ASSERT_TRUE(xtest::wait_until(
+    const test::Image wanted = legend.crop(0, 0, inner_w, inner_h);
+    ASSERT_TRUE(test::wait_until(
         [&] {
-            xtest::Image shown = client_->screenshot().crop(kHelpBox.x + kHelpFrame, kHelpBox.y + kHelpFrame,
+            test::Image shown = client_->screenshot().crop(kHelpBox.x + kHelpFrame, kHelpBox.y + kHelpFrame,
                                                             wanted.width, wanted.height);
             return mean_difference(shown, wanted) < 4;
         },
@@ -180,7 +180,7 @@ TEST_F(RunningViewer, F10EndsTheViewer) {
 TEST_F(RunningViewer, KeysOutsideTheTableChangeNothingButTheTourWait) {
     wait_for_banner_to_go();
     hold_the_tour();
-    const xtest::Image before = settled_screen();
+    const test::Image before = settled_screen();
     // Each of these starts the tour's wait over; together they outlast one wait, so the view
     // stays only because every one of them reset the count.
     const KeySym outside[] = {XK_space, XK_Return, XK_q, XK_Shift_L, XK_5, XK_Tab};
@@ -193,7 +193,7 @@ TEST_F(RunningViewer, KeysOutsideTheTableChangeNothingButTheTourWait) {
     // F1 comes after them in the queue: once its box shows, they have all been handled.
     client_->key(XK_F1);
     ASSERT_TRUE(client_->wait_mapped(help_));
-    const xtest::Image after = client_->screenshot();
+    const test::Image after = client_->screenshot();
     EXPECT_TRUE(without(after, kHelpBox).rgb == without(before, kHelpBox).rgb) << "the view changed";
     // F9 draws nothing itself: the panorama under the box comes back through Picture1's Paint.
     client_->key(XK_F9);
@@ -205,7 +205,7 @@ TEST_F(RunningViewer, KeysOutsideTheTableChangeNothingButTheTourWait) {
 TEST_F(RunningViewer, CtrlUpTurnsAsUpAndTheWheelZoomsBothWays) {
     wait_for_banner_to_go();
     hold_the_tour();
-    const xtest::Image still = settled_screen();
+    const test::Image still = settled_screen();
 
     // Ctrl is ignored: Ctrl+Up turns the view, Down turns it back exactly.
     client_->key(XK_Up, {XK_Control_L});
@@ -225,7 +225,7 @@ TEST_F(RunningViewer, CtrlUpTurnsAsUpAndTheWheelZoomsBothWays) {
 TEST_F(RunningViewer, EachLightingPresetTintsThePanorama) {
     wait_for_banner_to_go();
     hold_the_tour();
-    const xtest::Image unlit = settled_screen();
+    const test::Image unlit = settled_screen();
     std::filesystem::path folder = std::filesystem::current_path() / "lighting_presets";
     std::filesystem::create_directories(folder);
 
@@ -244,7 +244,7 @@ TEST_F(RunningViewer, EachLightingPresetTintsThePanorama) {
         {XK_F3, "F3-after-F8", {1, 1, 1}},
     };
     const std::array<double, 3> unlit_means = channel_means(unlit);
-    xtest::Image previous = unlit;
+    test::Image previous = unlit;
     for (const Preset& p : presets) {
         SCOPED_TRACE(p.name);
         hold_the_tour();
@@ -259,8 +259,8 @@ TEST_F(RunningViewer, EachLightingPresetTintsThePanorama) {
         } else {
             ASSERT_TRUE(wait_screen(previous, false)) << "the preset did not redraw in a new light";
         }
-        const xtest::Image shot = settled_screen();
-        xtest::save_png(shot, (folder / (std::string(p.name) + ".png")).string());
+        const test::Image shot = settled_screen();
+        test::save_png(shot, (folder / (std::string(p.name) + ".png")).string());
         const std::array<double, 3> means = channel_means(shot);
         for (int c = 0; c < 3; ++c) {
             SCOPED_TRACE("channel " + std::to_string(c));

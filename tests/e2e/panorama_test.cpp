@@ -15,7 +15,7 @@
 
 #include "support/image.h"
 #include "support/program.h"
-#include "support/temp_files.h"
+#include "support/files.h"
 #include "support/wait.h"
 #include "support/xclient.h"
 #include "support/xvfb.h"
@@ -36,14 +36,14 @@ double difference(const Colour& a, const Colour& b) {
     return (std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b)) / 3;
 }
 
-Colour pixel(const xtest::Image& image, int x, int y) {
+Colour pixel(const test::Image& image, int x, int y) {
     auto p = image.at(x, y);
     return {double(p[0]), double(p[1]), double(p[2])};
 }
 
 // The picture sampled as linear texture filtering does: texel centres at half-integers,
 // wrapping around the horizon, clamped at the poles. (x, y) in picture pixels, y down.
-Colour sample(const xtest::Image& picture, double x, double y) {
+Colour sample(const test::Image& picture, double x, double y) {
     const double u = x - 0.5, v = y - 0.5;
     const int x0 = int(std::floor(u)), y0 = int(std::floor(v));
     const double fx = u - x0, fy = v - y0;
@@ -93,7 +93,7 @@ TexturePoint seen_at(int px, int py) {
 
 // The picture's colour at a texture point: column s * width, row (1 - t) * height (rows of
 // the picture run from the zenith down).
-Colour texel(const xtest::Image& picture, TexturePoint p) {
+Colour texel(const test::Image& picture, TexturePoint p) {
     return sample(picture, p.s * picture.width, (1 - p.t) * picture.height);
 }
 
@@ -114,7 +114,7 @@ std::vector<std::pair<int, int>> probe_points(bool banner_shown) {
 
 // The mean difference between the screen and the picture laid on the sphere in a given way.
 template <typename Layout>
-double mean_difference(const xtest::Image& screen, const xtest::Image& picture,
+double mean_difference(const test::Image& screen, const test::Image& picture,
                        const std::vector<std::pair<int, int>>& points, Layout layout) {
     double total = 0;
     for (auto [x, y] : points) total += difference(pixel(screen, x, y), texel(picture, layout(seen_at(x, y))));
@@ -123,28 +123,28 @@ double mean_difference(const xtest::Image& screen, const xtest::Image& picture,
 
 class PanoramaOnScreen : public ::testing::Test {
 protected:
-    xtest::XvfbServer server{screen_options()};
-    static xtest::XvfbOptions screen_options() {
-        xtest::XvfbOptions options;
+    test::XvfbServer server{screen_options()};
+    static test::XvfbOptions screen_options() {
+        test::XvfbOptions options;
         options.width = kWidth;
         options.height = kHeight;
         return options;
     }
     test::TempDir c_root;
     test::TempDir config;
-    const xtest::Image picture =
-        xtest::decode_jpeg_file(std::string(xtest::source_dir) + "/assets/foto_buyuk.jpg");
-    const xtest::Image banner =
-        xtest::decode_jpeg_file(std::string(xtest::source_dir) + "/assets/foto_orta_mesaj.jpg");
+    const test::Image picture =
+        test::decode_jpeg_file(std::string(test::source_dir) + "/assets/foto_buyuk.jpg");
+    const test::Image banner =
+        test::decode_jpeg_file(std::string(test::source_dir) + "/assets/foto_orta_mesaj.jpg");
 
     // Screenshots go where TELVARA_TEST_SHOTS points, for a person to look at.
-    void keep(const xtest::Image& shot, const std::string& name) {
+    void keep(const test::Image& shot, const std::string& name) {
         if (const char* folder = std::getenv("TELVARA_TEST_SHOTS"))
-            xtest::save_png(shot, std::string(folder) + "/" + name + ".png");
+            test::save_png(shot, std::string(folder) + "/" + name + ".png");
     }
 
     // How far the banner box's inside (inside the two-pixel edge) is from the banner picture.
-    double banner_difference(const xtest::Image& screen) {
+    double banner_difference(const test::Image& screen) {
         double total = 0;
         int n = 0;
         for (int y = 0; y < kBannerHeight - 4; y += 3)
@@ -155,11 +155,11 @@ protected:
 };
 
 TEST_F(PanoramaOnScreen, ShowsThePanoramaUprightUnmirroredWithTheBannerForTheFirstSeconds) {
-    xtest::ProgramOptions options;
+    test::ProgramOptions options;
     options.args = {"/s"};
     options.env = {{"DISPLAY", server.display()}, {"TELVARA_C_ROOT", c_root.path()}, {"XDG_CONFIG_HOME", config.path()}};
-    xtest::Program program(options);
-    xtest::XClient client(server.display());
+    test::Program program(options);
+    test::XClient client(server.display());
     const Window window = client.find_window("Telvara Ekran Koruyucusu", 10s);
     ASSERT_NE(window, 0u) << program.stderr_text();
     ASSERT_TRUE(client.wait_mapped(window, 10s));
@@ -169,8 +169,8 @@ TEST_F(PanoramaOnScreen, ShowsThePanoramaUprightUnmirroredWithTheBannerForTheFir
     auto hold_tour = [&] { client.key(XK_Shift_L); };
 
     // The first textured frame, with the banner over it.
-    xtest::Image early;
-    ASSERT_TRUE(xtest::wait_until(
+    test::Image early;
+    ASSERT_TRUE(test::wait_until(
         [&] {
             hold_tour();
             early = client.screenshot();
@@ -185,8 +185,8 @@ TEST_F(PanoramaOnScreen, ShowsThePanoramaUprightUnmirroredWithTheBannerForTheFir
     EXPECT_LT(mean_difference(early, picture, early_points, identity), 6);
 
     // After the banner timer: gone, and the whole view is the panorama.
-    xtest::Image late;
-    ASSERT_TRUE(xtest::wait_until(
+    test::Image late;
+    ASSERT_TRUE(test::wait_until(
         [&] {
             hold_tour();
             late = client.screenshot();

@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace xtest {
+namespace test {
 namespace {
 
 std::string find_executable(const std::string& name) {
@@ -168,4 +168,4 @@ int stop_process(pid_t pid, std::chrono::milliseconds grace) {
     throw std::runtime_error("process " + std::to_string(pid) + " survives SIGKILL");
 }
 
-}  // namespace xtest
+}  // namespace test

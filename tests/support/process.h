@@ -12,7 +12,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace xtest {
+namespace test {
 
 struct SpawnRequest {
     std::string executable;                  // a path, or a name looked up in $PATH
@@ -35,4 +35,4 @@ std::optional<int> wait_process(pid_t pid, std::chrono::milliseconds timeout);
 // SIGTERM, then SIGKILL when it has not ended within grace; reaps it and answers its status.
 int stop_process(pid_t pid, std::chrono::milliseconds grace = std::chrono::seconds(5));
 
-}  // namespace xtest
+}  // namespace test

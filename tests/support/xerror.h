@@ -8,7 +8,7 @@
 
 #include <X11/Xlib.h>
 
-namespace xtest {
+namespace test {
 
 class XErrorTrap {
 public:
@@ -29,4 +29,4 @@ private:
     int code_ = 0;
 };
 
-}  // namespace xtest
+}  // namespace test

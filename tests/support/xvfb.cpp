@@ -21,7 +21,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace xtest {
+namespace test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -115,8 +115,8 @@ XvfbServer::~XvfbServer() {
     }
 }
 
-std::string XvfbServer::server_log() const { return read_text_file(dir_.file("xvfb.log")); }
-std::string XvfbServer::window_manager_log() const { return read_text_file(dir_.file("openbox.log")); }
+std::string XvfbServer::server_log() const { return read_file(dir_.file("xvfb.log")); }
+std::string XvfbServer::window_manager_log() const { return read_file(dir_.file("openbox.log")); }
 
 void XvfbServer::start_server() {
     int pipe_fds[2];
@@ -204,7 +204,7 @@ void XvfbServer::start_window_manager() {
     make_dir(home + "/.local");
     make_dir(home + "/.local/share");
     const std::string rc = dir_.file("rc.xml");
-    write_text_file(rc, openbox_rc);
+    write_file(rc, openbox_rc);
 
     int log = open_log(dir_.file("openbox.log"));
     SpawnRequest request;
@@ -334,4 +334,4 @@ XvfbServer& shared_server() {
     return running_environment->server();
 }
 
-}  // namespace xtest
+}  // namespace test

@@ -13,7 +13,7 @@
 #include <string>
 #include <sys/types.h>
 
-namespace xtest {
+namespace test {
 
 struct XvfbOptions {
     int width = 1024;
@@ -84,4 +84,4 @@ private:
 // The server of the running XvfbEnvironment; throws std::runtime_error when there is none.
 XvfbServer& shared_server();
 
-}  // namespace xtest
+}  // namespace test

@@ -35,7 +35,7 @@
 #include "platform/screensaver_password.h"
 #include "support/wait.h"
 #include "support/xclient.h"
-#include "tests/unit/config_home.h"
+#include "support/config_home.h"
 
 namespace {
 
@@ -97,15 +97,15 @@ private:
     int fd_ = -1;
 };
 
-class Dialogs : public ConfigHomeTest {
+class Dialogs : public test::ConfigHomeTest {
 protected:
-    xtest::XClient x;
+    test::XClient x;
 
     // The window with this title that is no box (or, with box, that is one), once it holds
     // the input focus, so that typing reaches it.
     Window focused(const std::string& title, bool box = false) {
         Window found = None;
-        bool ok = xtest::wait_until(
+        bool ok = test::wait_until(
             [&] {
                 for (Window w : x.find_windows(title))
                     if (x.has_property(w, "_TELVARA_MESSAGE") == box && x.focused_window() == w) found = w;
@@ -140,7 +140,7 @@ TEST_F(Dialogs, MessageBoxShowsTitleAndTextAndReturnCloses) {
     XSizeHints hints{};
     long supplied = 0;
     ASSERT_TRUE(XGetWMNormalHints(x.display(), box, &hints, &supplied));
-    xtest::Geometry g = x.geometry(box);
+    test::Geometry g = x.geometry(box);
     EXPECT_TRUE((hints.flags & PMinSize) && (hints.flags & PMaxSize));
     EXPECT_EQ(hints.min_width, g.width);
     EXPECT_EQ(hints.max_width, g.width);
@@ -158,15 +158,15 @@ TEST_F(Dialogs, MessageBoxShowsTitleAndTextAndReturnCloses) {
 TEST_F(Dialogs, MessageBoxClosesEveryWayAndAnswersOk) {
     struct Way {
         const char* what;
-        std::function<void(xtest::XClient&, Window)> close;
+        std::function<void(test::XClient&, Window)> close;
     };
     const Way ways[] = {
-        {"Space", [](xtest::XClient& c, Window) { c.key(XK_space); }},
-        {"Escape", [](xtest::XClient& c, Window) { c.key(XK_Escape); }},
-        {"the window manager's close", [](xtest::XClient& c, Window w) { c.send_close_request(w); }},
+        {"Space", [](test::XClient& c, Window) { c.key(XK_space); }},
+        {"Escape", [](test::XClient& c, Window) { c.key(XK_Escape); }},
+        {"the window manager's close", [](test::XClient& c, Window w) { c.send_close_request(w); }},
         {"a click on the button",
-         [](xtest::XClient& c, Window w) {
-             xtest::Geometry g = c.geometry(w);
+         [](test::XClient& c, Window w) {
+             test::Geometry g = c.geometry(w);
              c.move_pointer(g.x + g.width / 2, g.y + g.height - 26);  // the button, centred at the foot
              c.click(1);
          }},
@@ -188,8 +188,8 @@ TEST_F(Dialogs, CriticalBoxShowsARedStopSign) {
         Window box = focused("Kutu", true);
         if (box == None) return -1;
         // Focused is not yet painted: wait until the box shows its text and holds still.
-        xtest::Image shot;
-        auto has_text = [](const xtest::Image& image) {
+        test::Image shot;
+        auto has_text = [](const test::Image& image) {
             for (int py = 0; py < image.height; ++py)
                 for (int px = 0; px < image.width; ++px) {
                     auto [r, g, b] = image.at(px, py);
@@ -197,9 +197,9 @@ TEST_F(Dialogs, CriticalBoxShowsARedStopSign) {
                 }
             return false;
         };
-        EXPECT_TRUE(xtest::wait_until([&] {
+        EXPECT_TRUE(test::wait_until([&] {
             x.sync();
-            xtest::Image previous = x.screenshot(box);
+            test::Image previous = x.screenshot(box);
             std::this_thread::sleep_for(50ms);
             shot = x.screenshot(box);
             return has_text(shot) && shot.rgb == previous.rgb;
@@ -270,13 +270,13 @@ TEST_F(Dialogs, CancelLeavesTheStoredPassword) {
     const std::string before = read_registry();
     struct Way {
         const char* what;
-        std::function<void(xtest::XClient&, Window)> cancel;
+        std::function<void(test::XClient&, Window)> cancel;
     };
     const Way ways[] = {
-        {"Escape", [](xtest::XClient& c, Window) { c.key(XK_Escape); }},
-        {"the window manager's close", [](xtest::XClient& c, Window w) { c.send_close_request(w); }},
+        {"Escape", [](test::XClient& c, Window) { c.key(XK_Escape); }},
+        {"the window manager's close", [](test::XClient& c, Window w) { c.send_close_request(w); }},
         {"Return on the cancel button",
-         [](xtest::XClient& c, Window) {
+         [](test::XClient& c, Window) {
              c.key(XK_Tab);  // second field -> OK -> Cancel
              c.key(XK_Tab);
              c.key(XK_Return);
@@ -337,15 +337,15 @@ TEST_F(Dialogs, VerifyAcceptsOnlyTheRightPassword) {
     ASSERT_EQ(rt::password::store("dogru-parola"), ERROR_SUCCESS);
     struct Case {
         const char* what;
-        std::function<void(xtest::XClient&)> act;
+        std::function<void(test::XClient&)> act;
         int answer;
     };
     const Case cases[] = {
-        {"the right password", [](xtest::XClient& c) { c.type_text("dogru-parola\n"); }, 1},
-        {"a wrong one", [](xtest::XClient& c) { c.type_text("yanlis-parola\n"); }, 0},
-        {"the right one, cancelled", [](xtest::XClient& c) { c.type_text("dogru-parola"); c.key(XK_Escape); }, 0},
+        {"the right password", [](test::XClient& c) { c.type_text("dogru-parola\n"); }, 1},
+        {"a wrong one", [](test::XClient& c) { c.type_text("yanlis-parola\n"); }, 0},
+        {"the right one, cancelled", [](test::XClient& c) { c.type_text("dogru-parola"); c.key(XK_Escape); }, 0},
         {"corrected with backspace",
-         [](xtest::XClient& c) {
+         [](test::XClient& c) {
              c.type_text("dogru-parolax");
              c.key(XK_BackSpace);
              c.key(XK_Return);

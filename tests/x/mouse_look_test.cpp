@@ -14,7 +14,7 @@
 #include "platform/forms.h"
 #include "platform/win32.h"
 #include "support/gl_recorder.h"
-#include "support/temp_files.h"
+#include "support/files.h"
 #include "viewer/fare.h"
 #include "viewer/form1.h"
 
@@ -79,7 +79,7 @@ protected:
     }
 
     test::TempCRoot c_root_;
-    std::optional<xtest::GlRecorder> recorder_;
+    std::optional<test::GlRecorder> recorder_;
 
 private:
     Win32Api saved_{};
@@ -164,7 +164,7 @@ TEST_F(MouseLook, TheViewTurnsAnEighthOfADegreePerPixelMoved) {
         EXPECT_FLOAT_EQ(Form1.rotation_x, c.turned_x);
         EXPECT_FLOAT_EQ(Form1.rotation_y, c.turned_y);
         // The quick redraw shows the new angles.
-        std::vector<xtest::GlCall> turns = recorder_->of("glRotatef");
+        std::vector<test::GlCall> turns = recorder_->of("glRotatef");
         ASSERT_EQ(turns.size(), 3u);
         EXPECT_FLOAT_EQ(static_cast<float>(turns[0].args[0]), c.turned_x);
         EXPECT_FLOAT_EQ(static_cast<float>(turns[1].args[0]), c.turned_y);

@@ -18,7 +18,7 @@
 #include "platform/win32.h"
 #include "shell/ekran_koru_yordam.h"
 #include "shell/frm_onizleme.h"
-#include "support/temp_files.h"
+#include "support/files.h"
 #include "support/wait.h"
 
 namespace {
@@ -93,7 +93,7 @@ protected:
 
 class PreviewInHostBox : public PreviewForm {
 protected:
-    xtest::XClient client{xtest::shared_server().display()};
+    test::XClient client{test::shared_server().display()};
     const HWND host = static_cast<HWND>(client.create_window(152, 112, "preview box"));
 };
 
@@ -107,7 +107,7 @@ TEST_F(PreviewInHostBox, CloseRequestPutsTheCardBackIntoTheHiddenFormWithoutDest
         SCOPED_TRACE("close request " + std::to_string(request));
         g_calls.clear();
         client.send_close_request(card);
-        ASSERT_TRUE(xtest::wait_until([] {
+        ASSERT_TRUE(test::wait_until([] {
             pump_for(10ms);
             return calls_of("SetParent") > 0;
         })) << "the close request did not arrive";
@@ -130,7 +130,7 @@ TEST_F(PreviewInHostBox, CloseRequestPutsTheCardBackIntoTheHiddenFormWithoutDest
 
     // The next tick of the watch unloads the form.
     FrmÖnizleme.Timer1.set_enabled(true);
-    EXPECT_TRUE(xtest::wait_until([] {
+    EXPECT_TRUE(test::wait_until([] {
         pump_for(20ms);
         return !FrmÖnizleme.loaded();
     }));
@@ -203,9 +203,9 @@ TEST_F(PreviewInHostBox, UnloadWhileNoProcedureIsSavedChangesNothing) {
 // connection to go to a server with a window manager, so it sets DISPLAY before the layer
 // first connects (each test runs in a process of its own).
 TEST_F(PreviewForm, CardPutOnTheDesktopIsNotFramedByAWindowManager) {
-    xtest::XvfbServer managed({.window_manager = true});
+    test::XvfbServer managed({.window_manager = true});
     test::ScopedEnv display("DISPLAY", managed.display().c_str());
-    xtest::XClient client(managed.display());
+    test::XClient client(managed.display());
 
     const HWND card = load_into(0);
     if (client.find_window(ekr::kCaption, 1s) != FrmÖnizleme.hWnd())
@@ -215,7 +215,7 @@ TEST_F(PreviewForm, CardPutOnTheDesktopIsNotFramedByAWindowManager) {
     EXPECT_EQ(client.parent(card), client.root()) << "the card was framed";
     // With no size it is not mapped at all: X would give it a pixel on the screen.
     EXPECT_FALSE(client.is_viewable(card));
-    const xtest::Image shot = client.screenshot();
+    const test::Image shot = client.screenshot();
     std::size_t lit = 0;
     for (std::size_t i = 0; i < shot.rgb.size(); ++i) lit += shot.rgb[i] != 0;
     EXPECT_EQ(lit, 0u) << "something shows on the screen";

@@ -15,7 +15,7 @@
 #include "platform/forms.h"
 #include "platform/win32.h"
 #include "support/gl_recorder.h"
-#include "support/temp_files.h"
+#include "support/files.h"
 #include "support/wait.h"
 #include "viewer/form1.h"
 #include "viewer/prnscr.h"
@@ -114,8 +114,8 @@ protected:
     test::TempCRoot c_root;
     test::TempDir config;
     test::ScopedEnv config_home{"XDG_CONFIG_HOME", config.path().c_str()};
-    xtest::EndCatcher end_catcher;
-    xtest::XClient client{xtest::shared_server().display()};
+    test::EndCatcher end_catcher;
+    test::XClient client{test::shared_server().display()};
     Win32Api saved_api = win32_api();
 };
 
@@ -253,7 +253,7 @@ TEST_F(PrintScreenGuard, F10EndsTheViewerWithTheOwnProcedureBackAndTheHotkeysHel
     int status = -1;
     try {
         pump_until([] { return false; });
-    } catch (const xtest::ProgramEnded& ended) {
+    } catch (const test::ProgramEnded& ended) {
         status = ended.status;
     }
     EXPECT_EQ(status, 0) << "F10 did not end the viewer";

@@ -25,7 +25,7 @@
 #include "support/gl_recorder.h"
 #include "support/image.h"
 #include "support/program.h"
-#include "support/temp_files.h"
+#include "support/files.h"
 #include "support/xclient.h"
 #include "viewer/form1.h"
 
@@ -63,7 +63,7 @@ void capturing_upload(GLenum target, GLint level, GLint internal_format, GLsizei
         u.bytes.assign(p, p + std::size_t(width) * std::size_t(height) * 3);
     }
     uploads.push_back(std::move(u));
-    xtest::GlRecorder* recorder = xtest::GlRecorder::active;
+    test::GlRecorder* recorder = test::GlRecorder::active;
     const bool forward = recorder->forward;
     if (limit && (width > *limit || height > *limit)) recorder->forward = false;
     recorder_upload(target, level, internal_format, width, height, border, format, type, pixels);
@@ -71,7 +71,7 @@ void capturing_upload(GLenum target, GLint level, GLint internal_format, GLsizei
 }
 
 // A picture as the scratch bitmap stores it: bottom row first, blue, green, red.
-std::vector<unsigned char> as_bitmap_rows(const xtest::Image& image) {
+std::vector<unsigned char> as_bitmap_rows(const test::Image& image) {
     std::vector<unsigned char> rows;
     rows.reserve(image.rgb.size());
     for (int y = image.height - 1; y >= 0; --y)
@@ -83,7 +83,7 @@ std::vector<unsigned char> as_bitmap_rows(const xtest::Image& image) {
 }
 
 // The same bottom-up, in red, green, blue order, as glGetTexImage gives it back.
-std::vector<unsigned char> as_texture_rows(const xtest::Image& image) {
+std::vector<unsigned char> as_texture_rows(const test::Image& image) {
     std::vector<unsigned char> rows;
     rows.reserve(image.rgb.size());
     const std::size_t stride = std::size_t(image.width) * 3;
@@ -92,10 +92,10 @@ std::vector<unsigned char> as_texture_rows(const xtest::Image& image) {
     return rows;
 }
 
-const xtest::Image& reference(const char* name) {
-    static std::map<std::string, xtest::Image> pictures;
+const test::Image& reference(const char* name) {
+    static std::map<std::string, test::Image> pictures;
     auto& picture = pictures[name];
-    if (picture.empty()) picture = xtest::decode_jpeg_file(std::string(xtest::source_dir) + "/assets/" + name);
+    if (picture.empty()) picture = test::decode_jpeg_file(std::string(test::source_dir) + "/assets/" + name);
     return picture;
 }
 
@@ -128,8 +128,7 @@ std::set<std::string> listing(const std::string& folder) {
         if (entry.is_symlink())
             line += " -> " + fs::read_symlink(entry.path()).string();
         else if (entry.is_regular_file()) {
-            auto bytes = test::read_bytes(entry.path().string());
-            line += " = " + std::string(bytes.begin(), bytes.end());
+            line += " = " + test::read_file(entry.path().string());
         }
         entries.insert(line);
     }
@@ -139,8 +138,8 @@ std::set<std::string> listing(const std::string& folder) {
 class TextureTest : public ::testing::Test {
 protected:
     test::TempCRoot root;
-    xtest::EndCatcher end_catcher;
-    xtest::GlRecorder recorder{true};
+    test::EndCatcher end_catcher;
+    test::GlRecorder recorder{true};
 
     void SetUp() override {
         uploads.clear();
@@ -163,7 +162,7 @@ protected:
     }
 
     static bool on_screen(rt::Control& control) {
-        xtest::XClient client;
+        test::XClient client;
         return client.is_viewable(control.window());
     }
 };
@@ -236,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LargestTextureSize,
 TEST_F(TextureTest, TextureRowZeroIsThePicturesBottomRow) {
     start_viewer();
     ASSERT_EQ(uploads.size(), 1u);
-    const xtest::Image& picture = reference("foto_buyuk.jpg");
+    const test::Image& picture = reference("foto_buyuk.jpg");
     // The upload gets the bitmap's rows: bottom row first, blue first.
     ASSERT_EQ(uploads[0].bytes.size(), picture.rgb.size());
     const auto bottom_left = picture.at(0, picture.height - 1);
@@ -269,7 +268,7 @@ TEST_F(TextureTest, AStaleScratchFileIsDeletedBeforeTheSave) {
     std::string stale(54, '\0');
     stale[0] = 'B', stale[1] = 'M', stale[18] = 1, stale[22] = 1, stale[26] = 1, stale[28] = 24;
     stale += "\x10\x20\x30";
-    test::write_bytes(root / kFile, stale);
+    test::write_file(root / kFile, stale);
 
     start_viewer();
     ASSERT_EQ(uploads.size(), 1u);
@@ -280,10 +279,10 @@ TEST_F(TextureTest, AStaleScratchFileIsDeletedBeforeTheSave) {
 
 TEST_F(TextureTest, AScratchFolderHoldingOtherFilesStaysWithThemUntouched) {
     fs::create_directory(root / kFolder);
-    test::write_bytes(root / "TelvaraPanorama/notes.txt", "not the loader's");
+    test::write_file(root / "TelvaraPanorama/notes.txt", "not the loader's");
     fs::create_directory(root / "TelvaraPanorama/sub");
-    test::write_bytes(root / "TelvaraPanorama/sub/deep.txt", "nor this");
-    test::write_bytes(root / kFile, "stale");
+    test::write_file(root / "TelvaraPanorama/sub/deep.txt", "nor this");
+    test::write_file(root / kFile, "stale");
     ::chmod((root / "TelvaraPanorama/notes.txt").c_str(), 0640);
     std::set<std::string> before = listing(root.path());
     before.erase(root / kFile + " = stale");
@@ -311,7 +310,7 @@ class UnwritableScratch : public TextureTest, public ::testing::WithParamInterfa
 const Unwritable kUnwritable[] = {
     {"the C: root is missing", [](const test::TempCRoot& r) { fs::remove(r.path()); }},
     {"a file stands where the folder belongs",
-     [](const test::TempCRoot& r) { test::write_bytes(r / kFolder, "in the way"); }},
+     [](const test::TempCRoot& r) { test::write_file(r / kFolder, "in the way"); }},
 };
 
 TEST_P(UnwritableScratch, LeavesTheSphereUntexturedAndTheBannerShown) {
@@ -337,7 +336,7 @@ TEST_P(UnwritableScratch, LeavesTheSphereUntexturedAndTheBannerShown) {
     // white, away from the banner in the middle.
     rt::pump_messages(300);
     EXPECT_TRUE(Form1.loaded());
-    const xtest::Image screen = xtest::XClient().screenshot();
+    const test::Image screen = test::XClient().screenshot();
     for (auto [x, y] : {std::pair{100, 100}, std::pair{900, 650}, std::pair{512, 600}})
         EXPECT_EQ(screen.at(x, y), (std::array<std::uint8_t, 3>{255, 255, 255})) << "at " << x << "," << y;
     EXPECT_FALSE(Form1.LoadGLTextures());
@@ -356,7 +355,7 @@ TEST_F(TextureTest, AFolderThatMayNotBeWrittenLeavesTheSphereUntexturedAndItsFil
     ASSERT_EQ(bound_texture_level().width, 2048);
     uploads.clear();
     fs::create_directory(root / kFolder);
-    test::write_bytes(root / "TelvaraPanorama/other.txt", "keeps the folder");
+    test::write_file(root / "TelvaraPanorama/other.txt", "keeps the folder");
     ASSERT_EQ(::chmod((root / kFolder).c_str(), 0500), 0);
     const std::set<std::string> before = listing(root.path());
     // Root writes into any folder; as a plain user's the loader meets the folder's mode. The
@@ -411,9 +410,9 @@ TEST_F(TextureTest, AFullDiskLeavesTheSphereUntexturedAndNoPartFile) {
 
 TEST_F(TextureTest, ALinkAtTheScratchFilesNameIsRemovedNotFollowed) {
     test::TempDir outside;
-    test::write_bytes(outside / "target.bmp", "outside the root");
+    test::write_file(outside / "target.bmp", "outside the root");
     fs::create_directory(root / kFolder);
-    test::write_bytes(root / "TelvaraPanorama/keep.txt", "keeps the folder");
+    test::write_file(root / "TelvaraPanorama/keep.txt", "keeps the folder");
     fs::create_symlink(outside / "target.bmp", root / kFile);
     const std::set<std::string> outside_before = listing(outside.path());
 
@@ -434,8 +433,8 @@ TEST_F(TextureTest, ALinkAtTheScratchFilesNameIsRemovedNotFollowed) {
 
 TEST_F(TextureTest, ALinkAtTheFoldersNamePointingOutsideIsNeverEntered) {
     test::TempDir outside;
-    test::write_bytes(outside / "panorama.bmp", "outside the root");
-    test::write_bytes(outside / "other.txt", "also outside");
+    test::write_file(outside / "panorama.bmp", "outside the root");
+    test::write_file(outside / "other.txt", "also outside");
     fs::create_directory_symlink(outside.path(), root / kFolder);
     const std::set<std::string> outside_before = listing(outside.path());
     const std::set<std::string> root_before = listing(root.path());

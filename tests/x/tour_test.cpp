@@ -15,7 +15,7 @@
 #include "platform/gl_api.h"
 #include "platform/win32.h"
 #include "support/gl_recorder.h"
-#include "support/temp_files.h"
+#include "support/files.h"
 #include "viewer/form1.h"
 #include "viewer/glinicializace.h"
 
@@ -73,7 +73,7 @@ protected:
     std::string redraws() const {
         std::string order;
         int lists = 0;
-        for (const xtest::GlCall& call : recorder_->calls) {
+        for (const test::GlCall& call : recorder_->calls) {
             if (call.name == "glNewList" && ++lists % 2 == 0) order += 'F';
             if (call.name == "glCallList") order += 'Q';
         }
@@ -82,7 +82,7 @@ protected:
     // The field of view of every projection the tick set, in order.
     std::vector<double> projections() const {
         std::vector<double> fovy;
-        for (const xtest::GlCall& call : recorder_->of("gluPerspective")) fovy.push_back(call.args[0]);
+        for (const test::GlCall& call : recorder_->of("gluPerspective")) fovy.push_back(call.args[0]);
         return fovy;
     }
     // Runs ticks with nothing drawn for real (a full loop is thousands of ticks).
@@ -97,7 +97,7 @@ protected:
     }
 
     test::TempCRoot c_root_;
-    std::optional<xtest::GlRecorder> recorder_;
+    std::optional<test::GlRecorder> recorder_;
 
 private:
     Win32Api saved_{};
@@ -153,7 +153,7 @@ TEST_F(TourTick, EachCountRunsTheRowsThatHoldItInTableOrder) {
         if (!fovy.empty()) {
             EXPECT_EQ(fovy.back(), c.fov_after);
         }
-        std::vector<xtest::GlCall> turns = recorder_->of("glRotatef");
+        std::vector<test::GlCall> turns = recorder_->of("glRotatef");
         if (!turns.empty()) {
             EXPECT_FLOAT_EQ(static_cast<float>(turns[turns.size() - 3].args[0]), Form1.rotation_x);
             EXPECT_FLOAT_EQ(static_cast<float>(turns[turns.size() - 2].args[0]), Form1.rotation_y);
@@ -167,7 +167,7 @@ TEST_F(TourTick, AtTheFirstPanTheZoomRedrawComesFirstWithTheOldAngle) {
     ASSERT_EQ(tick(), "FQ");
     // The full redraw of row 2 still shows rotation_y before row 3's step.
     std::vector<float> yaw;
-    for (const xtest::GlCall& call : recorder_->of("glRotatef"))
+    for (const test::GlCall& call : recorder_->of("glRotatef"))
         if (call.args[2] == 1) yaw.push_back(static_cast<float>(call.args[0]));
     ASSERT_GE(yaw.size(), 2u);
     EXPECT_FLOAT_EQ(yaw.front(), -20.0f);
@@ -296,11 +296,11 @@ TEST_F(TourTick, TheWatchEndsTheProgramBeforeAnyRowWhenTheActiveWindowChanges) {
         const float x = Form1.rotation_x, y = Form1.rotation_y;
         const int fov = Form1.field_of_view;
         recorder_->clear();
-        xtest::EndCatcher catcher;
+        test::EndCatcher catcher;
         std::optional<int> status;
         try {
             Form1.Timer1_Timer();
-        } catch (const xtest::ProgramEnded& ended) {
+        } catch (const test::ProgramEnded& ended) {
             status = ended.status;
         }
         EXPECT_EQ(status, 0);

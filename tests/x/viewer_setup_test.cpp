@@ -3,13 +3,13 @@
 // and frames of the two redraw sequences (read back from the real context), the banners'
 // layout of Resize, the banner timer, the cursor's display count and the orderly end. Where
 // the point is which platform calls happen, win32_api() entries are replaced by recorders
-// that forward to the real ones; gl_api() calls are recorded by xtest::GlRecorder.
+// that forward to the real ones; gl_api() calls are recorded by test::GlRecorder.
 #include <gtest/gtest.h>
 
 #include <GL/glx.h>
 
 #include "support/gl_recorder.h"
-#include "support/temp_files.h"
+#include "support/files.h"
 #include "support/wait.h"
 #include "support/xclient.h"
 #include "support/xvfb.h"
@@ -82,7 +82,7 @@ void record_pixel_format_calls() {
 void record_swaps() {
     win32_api().SwapBuffers = [](HDC dc) {
         ++g_calls.swaps;
-        if (xtest::GlRecorder* recorder = xtest::GlRecorder::active) recorder->calls.push_back({"SwapBuffers", {}});
+        if (test::GlRecorder* recorder = test::GlRecorder::active) recorder->calls.push_back({"SwapBuffers", {}});
         return win32_default_api().SwapBuffers(dc);
     };
 }
@@ -96,10 +96,10 @@ int cursor_count() {
 // Runs a step that ends the program and answers the status it ended with.
 template <typename Step>
 std::optional<int> end_status(Step&& step) {
-    xtest::EndCatcher catcher;
+    test::EndCatcher catcher;
     try {
         step();
-    } catch (const xtest::ProgramEnded& ended) {
+    } catch (const test::ProgramEnded& ended) {
         return ended.status;
     }
     return std::nullopt;
@@ -132,7 +132,7 @@ public:
 
 private:
     void run() {
-        xtest::XClient x(xtest::shared_server().display());
+        test::XClient x(test::shared_server().display());
         std::vector<Window> closed;
         while (!stop_) {
             for (Window w : x.children(x.root())) {
@@ -143,7 +143,7 @@ private:
                     boxes_.push_back({x.property_string(w, "WM_NAME"), x.property_string(w, "_TELVARA_MESSAGE")});
                 }
                 closed.push_back(w);
-                xtest::wait_until([&] { return x.focused_window() == w; }, 2s);
+                test::wait_until([&] { return x.focused_window() == w; }, 2s);
                 x.key(XK_Return);
                 if (!x.wait_gone(w, 2s) && x.window_exists(w)) x.send_close_request(w);
             }
@@ -222,7 +222,7 @@ void expect_matrix_near(const Matrix& actual, const Matrix& expected, const char
 }
 
 // Where the first call of a name stands in a stream; the stream's size when it is absent.
-std::size_t index_of(const std::vector<xtest::GlCall>& calls, const std::string& name, std::size_t from = 0) {
+std::size_t index_of(const std::vector<test::GlCall>& calls, const std::string& name, std::size_t from = 0) {
     for (std::size_t i = from; i < calls.size(); ++i)
         if (calls[i].name == name) return i;
     return calls.size();
@@ -370,7 +370,7 @@ TEST_F(Viewer, GetsTheFormatAskedForOnTheWindowTheBoxWasCreatedWith) {
     ASSERT_NE(visual, 0u);
     EXPECT_EQ(window_visual(d, box), visual);
 
-    xtest::XClient x(xtest::shared_server().display());
+    test::XClient x(test::shared_server().display());
     EXPECT_EQ(x.parent(box), Form1.hWnd());
     std::vector<Window> in_form = x.children(Form1.hWnd());
     std::sort(in_form.begin(), in_form.end());
@@ -383,7 +383,7 @@ TEST_F(Viewer, GetsTheFormatAskedForOnTheWindowTheBoxWasCreatedWith) {
     ASSERT_TRUE(GetClientRect(box, &client));
     EXPECT_EQ(client.right, 1024);
     EXPECT_EQ(client.bottom, 768);
-    EXPECT_EQ(x.geometry(box), (xtest::Geometry{0, 0, 1024, 768}));
+    EXPECT_EQ(x.geometry(box), (test::Geometry{0, 0, 1024, 768}));
 }
 
 // Setting a format only confirms the visual that a window was created with: on a box of the
@@ -415,7 +415,7 @@ TEST_F(Viewer, SettingAFormatOnlyConfirmsTheWindowsVisual) {
     ASSERT_NE(own_format, 0) << "the server has no configuration of the default visual";
 
     const PIXELFORMATDESCRIPTOR pfd = GLinicializace::requested_pixel_format();
-    xtest::XClient x(xtest::shared_server().display());
+    test::XClient x(test::shared_server().display());
     EXPECT_EQ(SetPixelFormat(plain, other_format, &pfd), 0);
     EXPECT_EQ(GetPixelFormat(plain), 0);
     EXPECT_EQ(Form1.Picture2.hWnd(), plain);
@@ -453,7 +453,7 @@ TEST_F(Viewer, NoPixelFormatEndsTheViewerLoadAfterOneBox) {
     g_calls.choose_answer = 0;
     g_calls.forward_set_up = false;
     const int cursor_before = cursor_count();
-    xtest::GlRecorder gl(false);
+    test::GlRecorder gl(false);
     std::optional<int> status;
     std::vector<Box> boxes;
     {
@@ -479,9 +479,9 @@ TEST_F(Viewer, NoPixelFormatEndsTheViewerLoadAfterOneBox) {
 TEST_F(Viewer, FullRedrawSetsViewportAndMatricesAndPresentsTwoFrames) {
     show_viewer();
     record_swaps();
-    xtest::GlRecorder gl;
+    test::GlRecorder gl;
     Form1.full_redraw();
-    const std::vector<xtest::GlCall>& calls = gl.calls;
+    const std::vector<test::GlCall>& calls = gl.calls;
 
     ASSERT_EQ(gl.count("glViewport"), 1u);
     EXPECT_EQ(gl.of("glViewport")[0].args, (std::vector<double>{0, 0, 1024, 768}));
@@ -493,11 +493,11 @@ TEST_F(Viewer, FullRedrawSetsViewportAndMatricesAndPresentsTwoFrames) {
     // Display list 1 is compiled (and drawn) twice, each time starting with the clear, and
     // each compile is presented; the first frame comes before the new viewport and camera.
     ASSERT_EQ(gl.count("glNewList"), 2u);
-    for (const xtest::GlCall& c : gl.of("glNewList"))
+    for (const test::GlCall& c : gl.of("glNewList"))
         EXPECT_EQ(c.args, (std::vector<double>{1, GL_COMPILE_AND_EXECUTE}));
     EXPECT_EQ(gl.count("glEndList"), 2u);
     ASSERT_EQ(gl.count("glClear"), 2u);
-    for (const xtest::GlCall& c : gl.of("glClear"))
+    for (const test::GlCall& c : gl.of("glClear"))
         EXPECT_EQ(c.args, (std::vector<double>{GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}));
     EXPECT_EQ(gl.count("SwapBuffers"), 2u);
     const std::size_t first_list = index_of(calls, "glNewList");
@@ -537,10 +537,10 @@ TEST_F(Viewer, QuickRedrawReplaysTheListAndPresentsOneFrame) {
     Form1.rotation_x = 12;
     Form1.rotation_y = -40;
     record_swaps();
-    xtest::GlRecorder gl;
+    test::GlRecorder gl;
     Form1.quick_redraw();
     std::vector<std::string> names;
-    for (const xtest::GlCall& c : gl.calls) names.push_back(c.name);
+    for (const test::GlCall& c : gl.calls) names.push_back(c.name);
     EXPECT_EQ(names, (std::vector<std::string>{"glMatrixMode", "glLoadIdentity", "glRotatef", "glRotatef", "glRotatef",
                                                "glScalef", "glCallList", "SwapBuffers"}));
     EXPECT_EQ(gl.count("glNewList"), 0u);
@@ -564,20 +564,20 @@ TEST_F(Viewer, QuickRedrawReplaysTheListAndPresentsOneFrame) {
 // Bringing the viewer up lays it out at the screen's size only: no Resize runs with a size
 // that the form had on its way there (zero, or its stored size).
 TEST_F(Viewer, StartUpDrawsAtTheScreenSizeOnly) {
-    xtest::GlRecorder gl;
+    test::GlRecorder gl;
     show_viewer();
     rt::pump_messages(200);
     ASSERT_GE(gl.count("glViewport"), 1u);
-    for (const xtest::GlCall& c : gl.of("glViewport"))
+    for (const test::GlCall& c : gl.of("glViewport"))
         EXPECT_EQ(c.args, (std::vector<double>{0, 0, 1024, 768}));
-    for (const xtest::GlCall& c : gl.of("gluPerspective")) EXPECT_EQ(c.args[1], 1024.0 / 768.0);
+    for (const test::GlCall& c : gl.of("gluPerspective")) EXPECT_EQ(c.args[1], 1024.0 / 768.0);
 }
 
 // --- layout, banner timer, cursor and the end --------------------------------------------
 
 TEST_F(Viewer, ResizeCentresBothBanners) {
     show_viewer();
-    xtest::XClient x(xtest::shared_server().display());
+    test::XClient x(test::shared_server().display());
     for (rt::PictureBox* banner : {&Form1.Foto_Dusuk_Mesaj, &Form1.Foto_Orta_Mesaj}) {
         SCOPED_TRACE(banner->name());
         EXPECT_EQ(banner->left(), 207.0f);
@@ -585,7 +585,7 @@ TEST_F(Viewer, ResizeCentresBothBanners) {
         EXPECT_EQ(banner->width(), 610.0f);
         EXPECT_EQ(banner->height(), 80.0f);
         // The window is there too (Picture1 and the form sit at the screen's origin).
-        EXPECT_EQ(x.geometry(banner->hWnd()), (xtest::Geometry{207, 344, 610, 80}));
+        EXPECT_EQ(x.geometry(banner->hWnd()), (test::Geometry{207, 344, 610, 80}));
     }
 
     // Other form sizes through the form's own Resize; nothing clamps a negative position.
@@ -618,7 +618,7 @@ TEST_F(Viewer, ResizeCentresBothBanners) {
 
 TEST_F(Viewer, BannerTimerHidesBothBannersOnceAndStops) {
     show_viewer();
-    xtest::XClient x(xtest::shared_server().display());
+    test::XClient x(test::shared_server().display());
     // Mesa's largest texture is not 1024, so the medium-quality banner is the one shown.
     ASSERT_TRUE(Form1.Foto_Orta_Mesaj.visible());
     EXPECT_FALSE(Form1.Foto_Dusuk_Mesaj.visible());
@@ -672,7 +672,7 @@ TEST_P(ViewerEnd, EventRunsTheTeardown) {
             Form1.Form_Terminate();
         } else {
             // The close request of a window manager, through the message loop.
-            xtest::XClient x(xtest::shared_server().display());
+            test::XClient x(test::shared_server().display());
             x.send_close_request(Form1.hWnd());
             for (int i = 0; i < 100; ++i) rt::pump_messages(20);
         }

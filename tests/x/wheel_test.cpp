@@ -23,7 +23,7 @@ struct Handed {
 };
 
 std::vector<Handed> g_handed;
-xtest::GlRecorder* g_gl = nullptr;
+test::GlRecorder* g_gl = nullptr;
 constexpr LRESULT kReplacedResult = 0x5A5A;
 
 LRESULT recording_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -94,7 +94,7 @@ TEST_F(Wheel, EachMessageMovesFourDegreesWithinTheRange) {
         Form1.field_of_view = s.from;
         Form1.tour_counter = 77;
         const ViewState before = view_state();
-        xtest::GlRecorder gl;
+        test::GlRecorder gl;
         g_gl = &gl;
         g_handed.clear();
         LRESULT result = turn(s.wparam, 0x00200010);

@@ -3,4 +3,4 @@
 // time starts no server.
 #include "support/xvfb.h"
 
-static auto* env = ::testing::AddGlobalTestEnvironment(new xtest::XvfbEnvironment);
+static auto* env = ::testing::AddGlobalTestEnvironment(new test::XvfbEnvironment);
