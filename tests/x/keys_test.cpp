@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "support/scoped_win32.h"
 #include "viewer_input_fixture.h"
 
 namespace input_test {
@@ -242,18 +243,11 @@ TEST_F(ShownViewer, AllSixBoxesHandTheirKeyToTheTableWhateverTheShiftState) {
     }
 }
 
-// Reads a window's current procedure without changing it.
-WNDPROC current_procedure(HWND window) {
-    WNDPROC current = SetWindowLongA(window, GWL_WNDPROC, rt::runtime_window_proc);
-    SetWindowLongA(window, GWL_WNDPROC, current);
-    return current;
-}
-
 void expect_teardown_on(std::vector<std::int16_t> keys) {
     const HWND box = Form1.Picture1.hWnd(), form = Form1.hWnd();
     // Subclassed while the viewer runs: the wheel on the box, the PrintScreen guard on the form.
-    ASSERT_NE(current_procedure(box), rt::runtime_window_proc);
-    ASSERT_NE(current_procedure(form), rt::runtime_window_proc);
+    ASSERT_NE(test::current_procedure(box), rt::runtime_window_proc);
+    ASSERT_NE(test::current_procedure(form), rt::runtime_window_proc);
     const std::int16_t last = keys.back();
     keys.pop_back();
     for (std::int16_t key : keys) press(key);
@@ -263,8 +257,8 @@ void expect_teardown_on(std::vector<std::int16_t> keys) {
     } catch (const test::ProgramEnded& ended) {
         EXPECT_EQ(ended.status, 0);
     }
-    EXPECT_EQ(current_procedure(box), rt::runtime_window_proc);
-    EXPECT_EQ(current_procedure(form), rt::runtime_window_proc);
+    EXPECT_EQ(test::current_procedure(box), rt::runtime_window_proc);
+    EXPECT_EQ(test::current_procedure(form), rt::runtime_window_proc);
 }
 
 TEST_F(ShownViewer, F10EndsTheViewerWithBothProceduresRestored) { expect_teardown_on({VK_F10}); }

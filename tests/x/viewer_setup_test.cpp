@@ -9,6 +9,7 @@
 #include <GL/glx.h>
 
 #include "support/gl_recorder.h"
+#include "support/scoped_win32.h"
 #include "support/files.h"
 #include "support/wait.h"
 #include "support/xclient.h"
@@ -54,38 +55,7 @@ struct PlatformCalls {
     std::vector<int> choose_results;
     std::vector<SetPixelFormatCall> set;
     int contexts_created = 0;
-    int swaps = 0;
 };
-PlatformCalls g_calls;
-
-void record_pixel_format_calls() {
-    Win32Api& api = win32_api();
-    api.ChoosePixelFormat = [](HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
-        g_calls.choose_dc.push_back(dc);
-        g_calls.chosen.push_back(*pfd);
-        int result = g_calls.choose_answer ? *g_calls.choose_answer : win32_default_api().ChoosePixelFormat(dc, pfd);
-        g_calls.choose_results.push_back(result);
-        return result;
-    };
-    api.SetPixelFormat = [](HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd) {
-        g_calls.set.push_back({dc, format, *pfd});
-        return g_calls.forward_set_up ? win32_default_api().SetPixelFormat(dc, format, pfd) : BOOL{0};
-    };
-    api.wglCreateContext = [](HDC dc) {
-        ++g_calls.contexts_created;
-        return g_calls.forward_set_up ? win32_default_api().wglCreateContext(dc) : HGLRC{0};
-    };
-}
-
-// Buffer swaps are counted and, while a GlRecorder runs, written into its stream, so that a
-// test sees which frame each GL call belongs to.
-void record_swaps() {
-    win32_api().SwapBuffers = [](HDC dc) {
-        ++g_calls.swaps;
-        if (test::GlRecorder* recorder = test::GlRecorder::active) recorder->calls.push_back({"SwapBuffers", {}});
-        return win32_default_api().SwapBuffers(dc);
-    };
-}
 
 // ShowCursor answers the display count after its own change: one up and one down reads it.
 int cursor_count() {
@@ -232,22 +202,42 @@ std::size_t index_of(const std::vector<test::GlCall>& calls, const std::string& 
 
 class Viewer : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = win32_api();
-        g_calls = PlatformCalls{};
-    }
-    void TearDown() override { win32_api() = saved_; }
-
     // Shows the viewer as Main does for "/s" and lets the loop deliver what the server sends.
     static void show_viewer() {
         Form1.show();
         rt::pump_messages(100);
     }
 
-    test::TempCRoot c_root_;  // the scratch bitmap of the texture loader goes here
+    void record_pixel_format_calls() {
+        api_.replace(&Win32Api::ChoosePixelFormat, [this](HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
+            platform_.choose_dc.push_back(dc);
+            platform_.chosen.push_back(*pfd);
+            int result = platform_.choose_answer ? *platform_.choose_answer : api_.found().ChoosePixelFormat(dc, pfd);
+            platform_.choose_results.push_back(result);
+            return result;
+        });
+        api_.replace(&Win32Api::SetPixelFormat, [this](HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd) {
+            platform_.set.push_back({dc, format, *pfd});
+            return platform_.forward_set_up ? api_.found().SetPixelFormat(dc, format, pfd) : BOOL{0};
+        });
+        api_.replace(&Win32Api::wglCreateContext, [this](HDC dc) {
+            ++platform_.contexts_created;
+            return platform_.forward_set_up ? api_.found().wglCreateContext(dc) : HGLRC{0};
+        });
+    }
 
-private:
-    Win32Api saved_{};
+    // Buffer swaps are counted and, while a GlRecorder runs, written into its stream, so that a
+    // test sees which frame each GL call belongs to.
+    void record_swaps() {
+        api_.replace(&Win32Api::SwapBuffers, [this](HDC dc) {
+            if (test::GlRecorder* recorder = test::GlRecorder::active) recorder->calls.push_back({"SwapBuffers", {}});
+            return api_.found().SwapBuffers(dc);
+        });
+    }
+
+    test::TempCRoot c_root_;  // the scratch bitmap of the texture loader goes here
+    test::ScopedWin32 api_;
+    PlatformCalls platform_;
 };
 
 // --- view state and pixel format ---------------------------------------------------------
@@ -287,8 +277,8 @@ TEST_F(Viewer, SetUpKeepsANonZeroScaleButZeroesTheTurns) {
 TEST_F(Viewer, AsksForADoubleBufferedOpenGlFormatWithoutDrawToWindow) {
     record_pixel_format_calls();
     show_viewer();
-    ASSERT_EQ(g_calls.chosen.size(), 1u);
-    const PIXELFORMATDESCRIPTOR& pfd = g_calls.chosen[0];
+    ASSERT_EQ(platform_.chosen.size(), 1u);
+    const PIXELFORMATDESCRIPTOR& pfd = platform_.chosen[0];
     EXPECT_EQ(pfd.nSize, 40);
     EXPECT_EQ(pfd.nVersion, 1);
     EXPECT_EQ(pfd.dwFlags, 0x21u);
@@ -308,13 +298,13 @@ TEST_F(Viewer, AsksForADoubleBufferedOpenGlFormatWithoutDrawToWindow) {
 
     // The chosen format goes to SetPixelFormat with the same descriptor, on the same box, and
     // the context is made on it.
-    ASSERT_EQ(g_calls.choose_results.size(), 1u);
-    EXPECT_NE(g_calls.choose_results[0], 0);
-    ASSERT_EQ(g_calls.set.size(), 1u);
-    EXPECT_EQ(g_calls.set[0].dc, g_calls.choose_dc[0]);
-    EXPECT_EQ(g_calls.set[0].format, g_calls.choose_results[0]);
-    EXPECT_EQ(std::memcmp(&g_calls.set[0].descriptor, &expected, sizeof expected), 0);
-    EXPECT_EQ(g_calls.contexts_created, 1);
+    ASSERT_EQ(platform_.choose_results.size(), 1u);
+    EXPECT_NE(platform_.choose_results[0], 0);
+    ASSERT_EQ(platform_.set.size(), 1u);
+    EXPECT_EQ(platform_.set[0].dc, platform_.choose_dc[0]);
+    EXPECT_EQ(platform_.set[0].format, platform_.choose_results[0]);
+    EXPECT_EQ(std::memcmp(&platform_.set[0].descriptor, &expected, sizeof expected), 0);
+    EXPECT_EQ(platform_.contexts_created, 1);
 }
 
 // The GLX configuration of the current context and the visual its windows must have.
@@ -360,8 +350,8 @@ TEST_F(Viewer, GetsTheFormatAskedForOnTheWindowTheBoxWasCreatedWith) {
     EXPECT_TRUE(double_buffer);
 
     const HWND box = Form1.Picture1.hWnd();
-    ASSERT_EQ(g_calls.choose_dc.size(), 1u);
-    EXPECT_EQ(g_calls.choose_dc[0], box) << "the box's handle changed during the set-up";
+    ASSERT_EQ(platform_.choose_dc.size(), 1u);
+    EXPECT_EQ(platform_.choose_dc[0], box) << "the box's handle changed during the set-up";
     EXPECT_NE(GetPixelFormat(box), 0);
     Display* d = glXGetCurrentDisplay();
     ASSERT_NE(d, nullptr);
@@ -431,16 +421,16 @@ TEST_F(Viewer, SettingAFormatOnlyConfirmsTheWindowsVisual) {
 // No pixel format: the fatal box, then the end; nothing of the set-up after it runs.
 TEST_F(Viewer, NoPixelFormatShowsTheFatalBoxAndEnds) {
     record_pixel_format_calls();
-    g_calls.choose_answer = 0;
-    g_calls.forward_set_up = false;
+    platform_.choose_answer = 0;
+    platform_.forward_set_up = false;
     BoxCloser closer;
     // A window of the program's own that is not the viewer, so that only the call is tried.
     HDC dc = FrmAyarlar.Picture1.hDC();
     EXPECT_EQ(end_status([&] { GLinicializace::setup_pixel_format(dc); }), 1);
     std::vector<Box> boxes = closer.finish();
-    EXPECT_EQ(g_calls.chosen.size(), 1u);
-    EXPECT_TRUE(g_calls.set.empty());
-    EXPECT_EQ(g_calls.contexts_created, 0);
+    EXPECT_EQ(platform_.chosen.size(), 1u);
+    EXPECT_TRUE(platform_.set.empty());
+    EXPECT_EQ(platform_.contexts_created, 0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Fatal Error In " + rt::App::Title());
     EXPECT_EQ(boxes[0].text, "Fatal Error: Could not retrieve pixel format!");
@@ -450,8 +440,8 @@ TEST_F(Viewer, NoPixelFormatShowsTheFatalBoxAndEnds) {
 // does not follow, and nothing of Load after the set-up (subclass, hotkeys, cursor) happens.
 TEST_F(Viewer, NoPixelFormatEndsTheViewerLoadAfterOneBox) {
     record_pixel_format_calls();
-    g_calls.choose_answer = 0;
-    g_calls.forward_set_up = false;
+    platform_.choose_answer = 0;
+    platform_.forward_set_up = false;
     const int cursor_before = cursor_count();
     test::GlRecorder gl(false);
     std::optional<int> status;
@@ -462,8 +452,8 @@ TEST_F(Viewer, NoPixelFormatEndsTheViewerLoadAfterOneBox) {
         boxes = closer.finish();
     }
     EXPECT_EQ(status, 1);
-    EXPECT_TRUE(g_calls.set.empty());
-    EXPECT_EQ(g_calls.contexts_created, 0);
+    EXPECT_TRUE(platform_.set.empty());
+    EXPECT_EQ(platform_.contexts_created, 0);
     EXPECT_TRUE(gl.calls.empty()) << gl.calls.front().name;
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Fatal Error: Could not retrieve pixel format!");
@@ -547,7 +537,7 @@ TEST_F(Viewer, QuickRedrawReplaysTheListAndPresentsOneFrame) {
     EXPECT_EQ(gl.count("glClear"), 0u);
     ASSERT_EQ(gl.count("glCallList"), 1u);
     EXPECT_EQ(gl.of("glCallList")[0].args, (std::vector<double>{1}));
-    EXPECT_EQ(g_calls.swaps, 1);
+    EXPECT_EQ(api_.count("SwapBuffers"), 1u);
     // The turns and the scale, in the order x, y, z; z stays 0.
     const auto rotations = gl.of("glRotatef");
     ASSERT_EQ(rotations.size(), 3u);
