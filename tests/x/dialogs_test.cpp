@@ -5,15 +5,6 @@
 // gtest before Xlib, whose None macro would break it.
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
@@ -33,6 +24,7 @@
 #include "platform/password.h"
 #include "platform/registry.h"
 #include "platform/screensaver_password.h"
+#include "support/process.h"
 #include "support/wait.h"
 #include "support/xclient.h"
 #include "support/config_home.h"
@@ -42,60 +34,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string dialog_title = "Ekran Koruyucu Parolası";
-
-// Runs a call in a child process and hands back what it answered.
-class Child {
-public:
-    explicit Child(const std::function<int()>& call) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        pid_ = ::fork();
-        if (pid_ < 0) throw std::runtime_error("fork");
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            int answer = call();
-#if defined(__SANITIZE_ADDRESS__)
-            // The child ends with _exit, past the leak check that exit would run: run it here,
-            // and a leak ends the child before it answers (the system libraries' own leaks
-            // are suppressed by the test binaries' sanitizer defaults).
-            __lsan_do_leak_check();
-#endif
-            ssize_t ignored = ::write(fds[1], &answer, sizeof answer);
-            (void)ignored;
-            ::_exit(0);
-        }
-        ::close(fds[1]);
-        fd_ = fds[0];
-    }
-    ~Child() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool done() {
-        pollfd p{fd_, POLLIN, 0};
-        return ::poll(&p, 1, 0) > 0;
-    }
-    // The answer, or nothing when the call has not returned in time (or the child died).
-    std::optional<int> answer(std::chrono::milliseconds timeout = 20s) {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
-        int value = 0;
-        if (::read(fd_, &value, sizeof value) != static_cast<ssize_t>(sizeof value)) return std::nullopt;
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-        return value;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int fd_ = -1;
-};
 
 class Dialogs : public test::ConfigHomeTest {
 protected:
@@ -128,7 +66,7 @@ protected:
 
 TEST_F(Dialogs, MessageBoxShowsTitleAndTextAndReturnCloses) {
     const std::string prompt = "Hata Oluştu - 0 (212) 000 00 00 Telefona bildire bildirebilirsiniz?\nİkinci satır";
-    Child child([&] { return rt::MsgBox(prompt, 16, "Fatal Error In telvara"); });
+    test::ChildCall child([&] { return rt::MsgBox(prompt, 16, "Fatal Error In telvara"); });
     Window box = focused("Fatal Error In telvara", true);
     ASSERT_NE(box, None);
     EXPECT_EQ(x.property_string(box, "_TELVARA_MESSAGE"), prompt);
@@ -173,7 +111,7 @@ TEST_F(Dialogs, MessageBoxClosesEveryWayAndAnswersOk) {
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.what);
-        Child child([] { return rt::MsgBox("Bir ileti", 64); });
+        test::ChildCall child([] { return rt::MsgBox("Bir ileti", 64); });
         Window box = focused(rt::App::Title(), true);
         ASSERT_NE(box, None) << "an empty title is the application title";
         way.close(x, box);
@@ -184,7 +122,7 @@ TEST_F(Dialogs, MessageBoxClosesEveryWayAndAnswersOk) {
 
 TEST_F(Dialogs, CriticalBoxShowsARedStopSign) {
     auto red_pixels = [&](int style) {
-        Child child([style] { return rt::MsgBox("Fatal Error: Could not retrieve pixel format!", style, "Kutu"); });
+        test::ChildCall child([style] { return rt::MsgBox("Fatal Error: Could not retrieve pixel format!", style, "Kutu"); });
         Window box = focused("Kutu", true);
         if (box == None) return -1;
         // Focused is not yet painted: wait until the box shows its text and holds still.
@@ -221,7 +159,7 @@ TEST_F(Dialogs, CriticalBoxShowsARedStopSign) {
 // ---- changing the password -----------------------------------------------------------------
 
 TEST_F(Dialogs, EqualEntriesStoreOnlyAHash) {
-    Child child([] { return PwdChangePasswordA("SCRSAVE", 0, 0, 0); });
+    test::ChildCall child([] { return PwdChangePasswordA("SCRSAVE", 0, 0, 0); });
     Window dialog = focused(dialog_title);
     ASSERT_NE(dialog, None);
     type_both("gizli-parola42", "gizli-parola42");
@@ -235,7 +173,7 @@ TEST_F(Dialogs, EqualEntriesStoreOnlyAHash) {
 }
 
 TEST_F(Dialogs, DifferentEntriesAreShownAndAskedAgain) {
-    Child child([] { return PwdChangePasswordA("scrsave", 0, 0, 0); });
+    test::ChildCall child([] { return PwdChangePasswordA("scrsave", 0, 0, 0); });
     Window dialog = focused(dialog_title);
     ASSERT_NE(dialog, None);
     type_both("birinci", "ikinci");
@@ -256,7 +194,7 @@ TEST_F(Dialogs, DifferentEntriesAreShownAndAskedAgain) {
 
 TEST_F(Dialogs, EmptyEntriesSwitchThePasswordOff) {
     ASSERT_EQ(rt::password::store("eski"), ERROR_SUCCESS);
-    Child child([] { return PwdChangePasswordA("SCRSAVE", 0, 0, 0); });
+    test::ChildCall child([] { return PwdChangePasswordA("SCRSAVE", 0, 0, 0); });
     ASSERT_NE(focused(dialog_title), None);
     x.key(XK_Return);
     EXPECT_EQ(child.answer(), 0);
@@ -284,7 +222,7 @@ TEST_F(Dialogs, CancelLeavesTheStoredPassword) {
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.what);
-        Child child([] { return PwdChangePasswordA("SCRSAVE", 0, 0, 0); });
+        test::ChildCall child([] { return PwdChangePasswordA("SCRSAVE", 0, 0, 0); });
         Window dialog = focused(dialog_title);
         ASSERT_NE(dialog, None);
         x.type_text("yeni");
@@ -312,7 +250,7 @@ TEST_F(Dialogs, DialogIsTransientForAnOwnerThatExists) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HWND handle = c.owner;
-        Child child([handle] { return PwdChangePasswordA("SCRSAVE", handle, 0, 0); });
+        test::ChildCall child([handle] { return PwdChangePasswordA("SCRSAVE", handle, 0, 0); });
         Window dialog = focused(dialog_title);
         ASSERT_NE(dialog, None);
         EXPECT_EQ(x.property_atoms_or_cardinals(dialog, "WM_TRANSIENT_FOR"), c.transient_for);
@@ -354,7 +292,7 @@ TEST_F(Dialogs, VerifyAcceptsOnlyTheRightPassword) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Child child([] { return VerifyScreenSavePwd(0); });
+        test::ChildCall child([] { return VerifyScreenSavePwd(0); });
         Window dialog = focused(dialog_title);
         ASSERT_NE(dialog, None);
         c.act(x);
@@ -378,7 +316,7 @@ TEST_F(Dialogs, VerifyWithoutAPasswordAsksNothing) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(registry_file());
         if (!c.file.empty()) write_registry(c.file);
-        Child child([] { return VerifyScreenSavePwd(0); });
+        test::ChildCall child([] { return VerifyScreenSavePwd(0); });
         EXPECT_EQ(child.answer(5s), c.answer);
         EXPECT_TRUE(x.find_windows(dialog_title).empty());
     }
