@@ -1,7 +1,7 @@
 // The PrintScreen guard from outside: the viewer runs as a child process on a private Xvfb, and
 // another client tries to take the screen-copy keys, as a screenshot tool would at its start.
 #include "support/xclient.h"
-#include "support/xvfb.h"
+#include "support/xvfb_server.h"
 
 #include <gtest/gtest.h>
 

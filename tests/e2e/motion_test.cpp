@@ -22,7 +22,7 @@
 #include "support/program.h"
 #include "support/wait.h"
 #include "support/xclient.h"
-#include "support/xvfb.h"
+#include "support/xvfb_server.h"
 
 namespace {
 

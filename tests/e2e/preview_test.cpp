@@ -3,7 +3,7 @@
 // at the program's end when the box goes or a close request comes, and at a viewer started
 // beside it. The screenshots of the box are written to $TELVARA_TEST_SHOTS when it is set.
 #include "support/xclient.h"
-#include "support/xvfb.h"
+#include "support/xvfb_server.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "support/program.h"
 #include "support/wait.h"
 #include "support/xclient.h"
-#include "support/xvfb.h"
+#include "support/xvfb_server.h"
 
 #include <X11/Xutil.h>
 

@@ -3,7 +3,7 @@
 // through the win32_api() table: the close request that takes the card out, messages and an
 // Unload while no procedure is saved, and the card put on the desktop when there is no box.
 #include "support/xclient.h"
-#include "support/xvfb.h"
+#include "support/xvfb_environment.h"
 
 #include <gtest/gtest.h>
 

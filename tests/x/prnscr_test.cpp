@@ -4,7 +4,7 @@
 // a recorder put in as the procedure the guard replaced sees what is handed on. Calls of
 // SetWindowLongA are recorded through the win32_api() table.
 #include "support/xclient.h"
-#include "support/xvfb.h"
+#include "support/xvfb_environment.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // reaching the owner, XTest input reaching the focused window, key grabs, and screenshots.
 #include "support/xclient.h"
 
-#include "support/xvfb.h"
+#include "support/xvfb_environment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The private X servers of the tests: several at once on their own displays, each with the
 // size, depth, resolution and GLX that were asked for; gone when the object is; openbox taking
 // over when asked; and the shared server of this binary behind DISPLAY.
-#include "support/xvfb.h"
+#include "support/xvfb_environment.h"
 
 #include "support/xclient.h"
 

@@ -13,7 +13,7 @@
 #include "support/files.h"
 #include "support/wait.h"
 #include "support/xclient.h"
-#include "support/xvfb.h"
+#include "support/xvfb_environment.h"
 
 #include <algorithm>
 #include <array>
