@@ -1,52 +1,45 @@
 #!/usr/bin/python3
 """Makes the six built-in pictures of the screen saver, next to this script.
 
-    /usr/bin/python3 assets/make_assets.py            # fetches the photograph's package itself
-    /usr/bin/python3 assets/make_assets.py --deb FILE # uses a blender-data .deb already at hand
+    apt-get install python3-pil python3-numpy fonts-dejavu-core
+    /usr/bin/python3 assets/make_assets.py
 
 It writes foto_buyuk.jpg, foto_kucuk.jpg (the panorama), foto_orta_mesaj.jpg,
 foto_dusuk_mesaj.jpg (the quality banners), help_picture.jpg (the key legend) and icon.jpg.
 The build does not run it: the JPEGs it makes are committed, and CMake embeds them as they are.
+It reads only files of this folder and installs nothing; the packages above are what it needs
+(PIL for drawing, resampling and JPEG writing, numpy for the arrays, DejaVu for every text).
 
-The panorama comes from forest.exr, a CC0 HDRI that Debian ships in blender-data. The script
-fetches that package with `apt-get download` into a temporary folder and unpacks it with
-`dpkg-deb -x`; blender itself is never installed. See NOTICE for sources and licences.
-
-Debian packages it needs (apt-get install):
-    python3-pil python3-numpy     drawing, resampling, JPEG writing
-    python3-imageio libfreeimage3 reading the OpenEXR file (imageio's FreeImage plugin)
-    fonts-dejavu-core             the typeface of every text
-and working apt sources for `apt-get download blender-data` (network access). Run as root,
-apt warns that it downloads unsandboxed into the private temporary folder; that is harmless.
+The panorama comes from ninomaru_teien_4k.jpg, a CC0 equirectangular photograph (4096 x 2048,
+sRGB) kept in this folder; help_picture_strip.png is the slice of an earlier panorama that runs
+under the legend. See NOTICE for sources and licences.
 
 Formats: the panoramas, the banners and the icon are baseline JPEGs, the legend a progressive
 one; all are 8-bit with three components (YCbCr), at the exact sizes the viewer lays them out
 with. The script only writes the pictures; it leaves the embedding in CMakeLists.txt alone.
 """
 
-import argparse
-import glob
+import hashlib
 import math
 import os
-import subprocess
 import sys
-import tempfile
 
-import imageio
 import numpy as np
 from PIL import Image, ImageDraw, ImageFont
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FONT_DIR = "/usr/share/fonts/truetype/dejavu"
-HDRI_IN_PACKAGE = "usr/share/blender/datafiles/studiolights/world/forest.exr"
-LICENCE_IN_PACKAGE = "usr/share/blender/datafiles/studiolights/world/license.txt"
+PHOTOGRAPH = "ninomaru_teien_4k.jpg"
+# The file NOTICE describes; a different one would need its own entry there.
+PHOTOGRAPH_SHA256 = "b7704375a6a342018a4b9174eaa640def906f7dbccf55bb0ead3b510068e29ae"
+HELP_STRIP = "help_picture_strip.png"
 
-# Exposure before the tone curve: +0.5 EV lifts the shaded path and the tree trunks without
-# washing out the foliage against the sky; chosen by eye.
-EXPOSURE = 1.4
 # The viewer starts looking at three quarters of the texture's width; turning the photograph by
 # a quarter puts its own centre (the path between the fences) in front of the user at start.
 START_VIEW_TURN = 0.25
+# PIL's Lanczos reaches 3 output pixels to each side of a pixel: on a reduction that many
+# times the ratio of source columns, which the wrapped padding must cover.
+LANCZOS_SUPPORT = 3
 
 
 def font(name, size):
@@ -63,38 +56,21 @@ def save_jpeg(img, name, progressive, quality, subsampling):
 # ---------------------------------------------------------------------------------------------
 # Panorama
 
-def fetch_hdri(workdir, deb):
-    """Unpacks blender-data into workdir and returns the path of the HDRI in it."""
-    if deb is None:
-        subprocess.run(["apt-get", "download", "blender-data"], cwd=workdir, check=True)
-        debs = glob.glob(os.path.join(workdir, "blender-data_*.deb"))
-        if len(debs) != 1:
-            sys.exit("make_assets: apt-get download left no single blender-data .deb")
-        deb = debs[0]
-    print(f"source package: {os.path.basename(deb)}")
-    root = os.path.join(workdir, "root")
-    subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
-    with open(os.path.join(root, LICENCE_IN_PACKAGE), encoding="utf-8") as f:
-        licence = f.read()
-    # The photograph may only go into the program while its package still releases it as CC0.
-    if "CC0" not in licence:
-        sys.exit("make_assets: the HDRI's license.txt no longer says CC0:\n" + licence)
-    return os.path.join(root, HDRI_IN_PACKAGE)
-
-
-def srgb_encode(linear):
-    x = np.clip(linear, 0.0, 1.0)
-    return np.where(x <= 0.0031308, 12.92 * x, 1.055 * np.power(x, 1 / 2.4) - 0.055)
-
-
-def aces_filmic(x):
-    # Narkowicz's fit of the ACES film curve: a soft shoulder keeps the bright sky from clipping
-    # to flat white while the mid-tones stay close to a plain exposure.
-    return (x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14)
-
-
-def tone_map(hdr):
-    return srgb_encode(aces_filmic(np.maximum(hdr, 0.0) * EXPOSURE))
+def read_photograph():
+    """Answers the photograph as an array of sRGB values from 0 to 1, rows from the zenith."""
+    path = os.path.join(HERE, PHOTOGRAPH)
+    with open(path, "rb") as f:
+        digest = hashlib.sha256(f.read()).hexdigest()
+    if digest != PHOTOGRAPH_SHA256:
+        sys.exit(f"make_assets: {PHOTOGRAPH} is not the photograph NOTICE names "
+                 f"(sha256 {digest})")
+    with Image.open(path) as img:
+        # The file carries a gain map for HDR screens behind its primary picture; only the
+        # primary one, already display-referred sRGB, is used, so there is nothing to tone-map.
+        img.seek(0)
+        rgb = np.asarray(img.convert("RGB"), dtype=np.float32) / 255.0
+    print(f"{PHOTOGRAPH}: {rgb.shape[1]} x {rgb.shape[0]}")
+    return rgb
 
 
 def resize_wrapped(rgb, width, height):
@@ -104,7 +80,7 @@ def resize_wrapped(rgb, width, height):
     seam at longitude 0 invisible. Rows are clamped at the poles, which is where they end.
     """
     src_h, src_w, _ = rgb.shape
-    pad = 16
+    pad = math.ceil(LANCZOS_SUPPORT * max(1.0, src_w / width)) + 1
     padded = np.concatenate([rgb[:, -pad:], rgb, rgb[:, :pad]], axis=1)
     box = (pad, 0, pad + src_w, src_h)
     channels = []
@@ -115,15 +91,13 @@ def resize_wrapped(rgb, width, height):
     return Image.fromarray(np.clip(np.rint(out * 255.0), 0, 255).astype(np.uint8), "RGB")
 
 
-def make_panoramas(hdr_path):
-    hdr = imageio.imread(hdr_path, format="EXR-FI").astype(np.float64)[:, :, :3]
-    print(f"{os.path.basename(hdr_path)}: {hdr.shape[1]} x {hdr.shape[0]}, linear, "
-          f"max {hdr.max():.1f}")
-    hdr = np.roll(hdr, int(round(START_VIEW_TURN * hdr.shape[1])), axis=1)
-    display = tone_map(hdr)
-    save_jpeg(resize_wrapped(display, 2048, 2048), "foto_buyuk.jpg", False, 90, "4:2:0")
-    save_jpeg(resize_wrapped(display, 1024, 1024), "foto_kucuk.jpg", False, 90, "4:2:0")
-    return display
+def make_panoramas():
+    rgb = read_photograph()
+    rgb = np.roll(rgb, int(round(START_VIEW_TURN * rgb.shape[1])), axis=1)
+    # Quality 90 keeps the detail of the halved photograph (its mean absolute Laplacian stays
+    # within 2 % of the unencoded picture's) at about 1.5 MB for the large one.
+    save_jpeg(resize_wrapped(rgb, 2048, 2048), "foto_buyuk.jpg", False, 90, "4:2:0")
+    save_jpeg(resize_wrapped(rgb, 1024, 1024), "foto_kucuk.jpg", False, 90, "4:2:0")
 
 
 # ---------------------------------------------------------------------------------------------
@@ -236,7 +210,7 @@ def draw_key_cap(draw, x, y, label, fnt):
     return w
 
 
-def make_help_picture(panorama_display):
+def make_help_picture():
     img = Image.new("RGB", (HELP_W, HELP_H), "white")
     draw = ImageDraw.Draw(img)
 
@@ -277,16 +251,13 @@ def make_help_picture(panorama_display):
             sys.exit("make_assets: the legend runs past the part the configure dialog shows")
     draw.line((396, 56, 396, 228), fill=(220, 226, 234))
 
-    # A slice of the panorama along its horizon, shown under the legend by the viewer only.
+    # A slice of a panorama along its horizon, shown under the legend by the viewer only. It
+    # was cut from the earlier panorama and is kept as it is, so the legend does not change.
     strip_top = LEGEND_BOTTOM + 4
-    strip_h = HELP_H - strip_top
-    src = Image.fromarray(np.clip(np.rint(panorama_display * 255.0), 0, 255).astype(np.uint8))
-    scale = HELP_W / src.width
-    src_h = strip_h / scale
-    centre = src.height * 0.47
-    strip = src.resize((HELP_W, strip_h), Image.LANCZOS,
-                       box=(0, centre - src_h / 2, src.width, centre + src_h / 2))
-    img.paste(strip, (0, strip_top))
+    with Image.open(os.path.join(HERE, HELP_STRIP)) as strip:
+        if strip.size != (HELP_W, HELP_H - strip_top):
+            sys.exit(f"make_assets: {HELP_STRIP} is not {HELP_W} x {HELP_H - strip_top}")
+        img.paste(strip.convert("RGB"), (0, strip_top))
     draw.line((0, strip_top - 1, HELP_W - 1, strip_top - 1), fill=NAVY)
 
     save_jpeg(img, "help_picture.jpg", True, 92, "4:4:4")
@@ -330,16 +301,10 @@ def make_icon():
 
 
 def main():
-    parser = argparse.ArgumentParser(description="Makes the screen saver's built-in pictures.")
-    parser.add_argument("--deb", help="a blender-data .deb to take the HDRI from, in place of "
-                                      "downloading it")
-    args = parser.parse_args()
-    with tempfile.TemporaryDirectory(prefix="telvara-assets-") as work:
-        deb = os.path.abspath(args.deb) if args.deb else None
-        display = make_panoramas(fetch_hdri(work, deb))
+    make_panoramas()
     for name, (tr, en) in BANNERS.items():
         make_banner(name, tr, en)
-    make_help_picture(display)
+    make_help_picture()
     make_icon()
 
 

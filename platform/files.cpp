@@ -1,17 +1,25 @@
 // File operations of the form runtime on system paths. "C:\" stands for a private per-user
 // folder; below it every folder is entered with openat(O_NOFOLLOW) and every action is an
 // *at() call on the descriptor of the folder that holds the name, so no symbolic link below
-// the root is ever followed, whatever was planted there. Paths outside the root (host paths,
-// which the self-install copy uses) are taken as they stand, but their last component is never
-// followed either. Depends on POSIX only; knows nothing of pictures, bitmaps or the registry.
+// the root is ever followed, whatever was planted there. The root is checked on the descriptor
+// that is then used, and while a LockedCRoot lives, the root and the folders made in it are
+// entered through the descriptors taken when the root was locked and the folders made. Paths
+// outside the root (host paths, which the self-install copy uses) are taken as they stand, but
+// their last component is never followed either. Depends on POSIX only; knows nothing of
+// pictures, bitmaps or the registry.
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -67,12 +75,80 @@ std::string join(const std::string& folder, std::string_view name) {
     return path;
 }
 
-// A real folder (not a link) owned by us; with `private_only`, also closed to group and others.
-bool is_own_folder(const std::string& path, bool private_only) {
+// An open folder (never a link: it was opened without following one) owned by us; with
+// `private_only`, also closed to group and others.
+bool is_own_folder(int folder, bool private_only) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return false;
+    if (::fstat(folder, &st) != 0) return false;
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
     return !private_only || (st.st_mode & 077) == 0;
+}
+
+Fd open_folder(const std::string& path, bool through_link) {
+    return Fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (through_link ? 0 : O_NOFOLLOW)));
+}
+
+// Another handle of an open folder, with a file description of its own (so that closing it
+// never touches a lock held on the first).
+Fd reopen_folder(int folder) { return Fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
+
+// The folder that stands for "C:\", checked on the very handle that is then used.
+struct Root {
+    std::string path;
+    Fd folder;
+};
+
+Root open_c_root() {
+    if (std::string root = environment("TELVARA_C_ROOT"); !root.empty()) {
+        Root chosen{without_closing_slashes(root), open_folder(root, true)};
+        if (!chosen.folder.valid()) throw path_not_found_error();
+        return chosen;
+    }
+    // The runtime folder only as the XDG rules have it: the user's own, closed to everyone
+    // else. One that others may write lets them put anything in the scratch folder's place.
+    if (std::string runtime = environment("XDG_RUNTIME_DIR"); !runtime.empty() && runtime[0] == '/') {
+        Root chosen{without_closing_slashes(runtime), open_folder(runtime, false)};
+        if (chosen.folder.valid() && is_own_folder(chosen.folder.get(), true)) return chosen;
+    }
+    std::string temporary = environment("TMPDIR");
+    if (temporary.empty()) temporary = "/tmp";
+    Root chosen{join(without_closing_slashes(temporary), "telvara-" + std::to_string(::geteuid())), Fd()};
+    // Someone else may have made the name first in a shared folder: only a private folder of
+    // our own will do, never what a link points at.
+    if (::mkdir(chosen.path.c_str(), 0700) != 0 && errno != EEXIST) throw path_not_found_error();
+    chosen.folder = open_folder(chosen.path, false);
+    if (!chosen.folder.valid() || !is_own_folder(chosen.folder.get(), true)) throw path_not_found_error();
+    return chosen;
+}
+
+// While a LockedCRoot lives: the root it opened, whether it holds the lock on it, and each
+// folder that MkDir made below it since, by its path below the root ("A/B"). An invalid
+// handle marks a made folder that turned out not to be ours.
+struct Session {
+    Root root;
+    bool held = false;
+    std::map<std::string, Fd> made;
+};
+std::unique_ptr<Session> g_session;
+
+// The handle of a folder made while the session lives; nullptr when it made none there.
+const Fd* made_folder(const std::string& below_root) {
+    if (!g_session) return nullptr;
+    auto it = g_session->made.find(below_root);
+    return it == g_session->made.end() ? nullptr : &it->second;
+}
+
+// Waits for the lock on a folder's own handle, polling so that the wait has an end: a lock
+// that takes no file leaves none behind, and the kernel drops it when its holder ends in any
+// way, a kill included.
+bool lock_folder(int folder, std::chrono::milliseconds longest_wait) {
+    const auto deadline = std::chrono::steady_clock::now() + longest_wait;
+    for (;;) {
+        if (::flock(folder, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 // The part after "C:" when the path is on drive C: ("C:\...", "c:/...", or "C:" alone).
@@ -116,6 +192,8 @@ struct Place {
     Where where = Where::no_name;
     Fd folder;
     std::string name;
+    std::string below_root;     // on drive C: the path of the name below the root ("A/B")
+    bool private_root = false;  // on drive C: the root is the user's own and closed to others
 };
 
 Where failed_folder(int error) {
@@ -128,13 +206,32 @@ Place locate(std::string_view system_path) {
     if (on_drive_c(system_path, rest)) {
         std::vector<std::string> components = components_below_root(rest);
         if (components.empty()) return place;
-        const std::string root = c_root();
-        place.folder = Fd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!place.folder.valid()) throw path_not_found_error();
-        for (std::size_t i = 0; i + 1 < components.size(); ++i) {
-            // A link where a folder should be is a folder that is not there.
-            Fd next(::openat(place.folder.get(), components[i].c_str(),
-                             O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!g_session) {
+            place.folder = open_c_root().folder;
+        } else if (g_session->held) {
+            place.folder = reopen_folder(g_session->root.folder.get());
+            if (!place.folder.valid()) throw path_not_found_error();
+        } else {
+            // Without the lock nothing on the drive is touched: it is as good as missing.
+            throw path_not_found_error();
+        }
+        place.private_root = is_own_folder(place.folder.get(), true);
+        for (std::size_t i = 0; i < components.size(); ++i) {
+            if (i > 0) place.below_root += '/';
+            place.below_root += components[i];
+            if (i + 1 == components.size()) break;
+            Fd next;
+            if (const Fd* made = made_folder(place.below_root)) {
+                if (!made->valid()) {
+                    place.where = Where::no_folder;
+                    return place;
+                }
+                next = reopen_folder(made->get());
+            } else {
+                // A link where a folder should be is a folder that is not there.
+                next = Fd(::openat(place.folder.get(), components[i].c_str(),
+                                   O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            }
             if (!next.valid()) {
                 place.where = failed_folder(errno);
                 return place;
@@ -160,6 +257,26 @@ Place locate(std::string_view system_path) {
     return place;
 }
 
+// Removes the entry at a name that is no folder: a link itself, never its target.
+void unlink_entry(const Place& place) {
+    if (place.where == Where::no_folder) throw file_not_found_error();
+    if (place.where != Where::found) throw path_file_access_error();
+    if (::unlinkat(place.folder.get(), place.name.c_str(), 0) != 0)
+        throw errno == ENOENT ? file_not_found_error() : path_file_access_error();
+}
+
+// A regular file opened for reading, never through a link. The open does not wait and the
+// type is checked before anything is read, so a FIFO or a device at the name cannot block.
+// Missing: 53; anything else: 75.
+Fd open_regular_file(std::string_view system_path, struct stat& st) {
+    Place place = locate(system_path);
+    if (place.where == Where::no_folder) throw file_not_found_error();
+    if (place.where != Where::found) throw path_file_access_error();
+    Fd fd(::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) throw errno == ENOENT ? file_not_found_error() : path_file_access_error();
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) throw path_file_access_error();
+    return fd;
+}
 
 // Copies the rest of `in` into `out`.
 bool copy_contents(int in, int out) {
@@ -177,26 +294,7 @@ bool copy_contents(int in, int out) {
 
 }  // namespace
 
-std::string c_root() {
-    if (std::string root = environment("TELVARA_C_ROOT"); !root.empty()) {
-        struct stat st {};
-        if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw path_not_found_error();
-        return without_closing_slashes(root);
-    }
-    if (std::string runtime = environment("XDG_RUNTIME_DIR"); !runtime.empty() && runtime[0] == '/') {
-        runtime = without_closing_slashes(runtime);
-        if (is_own_folder(runtime, false)) return runtime;
-    }
-    std::string temporary = environment("TMPDIR");
-    if (temporary.empty()) temporary = "/tmp";
-    const std::string root =
-        join(without_closing_slashes(temporary), "telvara-" + std::to_string(::geteuid()));
-    // Someone else may have made the name first in a shared folder: only a private folder of
-    // our own will do, never what a link points at.
-    if (::mkdir(root.c_str(), 0700) != 0 && errno != EEXIST) throw path_not_found_error();
-    if (!is_own_folder(root, true)) throw path_not_found_error();
-    return root;
-}
+std::string c_root() { return open_c_root().path; }
 
 std::string host_path(std::string_view system_path) {
     std::string_view rest;
@@ -206,12 +304,12 @@ std::string host_path(std::string_view system_path) {
     return path;
 }
 
-void kill(std::string_view system_path) {
+void kill(std::string_view system_path) { unlink_entry(locate(system_path)); }
+
+void remove_leftover(std::string_view system_path) {
     Place place = locate(system_path);
-    if (place.where == Where::no_folder) throw file_not_found_error();
-    if (place.where != Where::found) throw path_file_access_error();
-    if (::unlinkat(place.folder.get(), place.name.c_str(), 0) != 0)
-        throw errno == ENOENT ? file_not_found_error() : path_file_access_error();
+    if (place.where == Where::found && !place.private_root) throw path_file_access_error();
+    unlink_entry(place);
 }
 
 void rmdir(std::string_view system_path) {
@@ -219,12 +317,24 @@ void rmdir(std::string_view system_path) {
     if (place.where != Where::found ||
         ::unlinkat(place.folder.get(), place.name.c_str(), AT_REMOVEDIR) != 0)
         throw path_file_access_error();
+    if (g_session) {
+        const std::string& gone = place.below_root;
+        std::erase_if(g_session->made, [&](const auto& made) {
+            return made.first == gone || made.first.starts_with(gone + '/');
+        });
+    }
 }
 
 void mkdir(std::string_view system_path) {
     Place place = locate(system_path);
     if (place.where != Where::found || ::mkdirat(place.folder.get(), place.name.c_str(), 0700) != 0)
         throw path_file_access_error();
+    if (g_session && !place.below_root.empty()) {
+        // From here on the folder is entered through the handle taken now, never by its name.
+        Fd made(::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (made.valid() && !is_own_folder(made.get(), false)) made.reset();
+        g_session->made[place.below_root] = std::move(made);
+    }
 }
 
 int create_exclusive(std::string_view system_path) {
@@ -238,13 +348,8 @@ int create_exclusive(std::string_view system_path) {
 }
 
 void copy_file(std::string_view source, std::string_view target) {
-    Place from = locate(source);
-    if (from.where == Where::no_folder) throw file_not_found_error();
-    if (from.where != Where::found) throw path_file_access_error();
-    Fd in(::openat(from.folder.get(), from.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!in.valid()) throw errno == ENOENT ? file_not_found_error() : path_file_access_error();
     struct stat st {};
-    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) throw path_file_access_error();
+    Fd in = open_regular_file(source, st);
 
     Place to = locate(target);
     if (to.where != Where::found) throw path_file_access_error();
@@ -274,14 +379,30 @@ void copy_file(std::string_view source, std::string_view target) {
     }
 }
 
+LockedCRoot::LockedCRoot(std::chrono::milliseconds longest_wait) {
+    if (g_session) {
+        held_ = g_session->held;  // within another one: its hold is this one's
+        return;
+    }
+    auto session = std::make_unique<Session>();
+    try {
+        session->root = open_c_root();
+        session->held = lock_folder(session->root.folder.get(), longest_wait);
+    } catch (const RuntimeError&) {
+        // No root: nothing is held, and the drive stays missing while this lives.
+    }
+    held_ = session->held;
+    g_session = std::move(session);
+    outermost_ = true;
+}
+
+LockedCRoot::~LockedCRoot() {
+    if (outermost_) g_session.reset();  // closing the root's handle releases the lock
+}
+
 BinaryReader::BinaryReader(std::string_view system_path) {
-    Place place = locate(system_path);
-    if (place.where == Where::no_folder) throw file_not_found_error();
-    if (place.where != Where::found) throw path_file_access_error();
-    Fd fd(::openat(place.folder.get(), place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.valid()) throw errno == ENOENT ? file_not_found_error() : path_file_access_error();
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) throw path_file_access_error();
+    Fd fd = open_regular_file(system_path, st);
     size_ = static_cast<std::uint64_t>(st.st_size);
     fd_ = fd.release();
 }

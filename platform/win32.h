@@ -181,6 +181,8 @@ struct LOGPALETTE {
 // platform/x11/internal.h), the result, the parameters and the arguments that hand them on.
 // This one list makes the table, the wrappers below, the implementations' declarations, the
 // default table and the tests' replacement hooks, so none of them can drift from another.
+// ClaimInstance is no system call: this copy's claim on its screen, taken at most once and held
+// until the process ends; 1 when this copy holds it, 0 when another copy does.
 #define TELVARA_WIN32_FUNCTIONS(X)                                                                  \
     X(SetWindowLongA, set_window_long, WNDPROC, (HWND window, int index, WNDPROC procedure),        \
       (window, index, procedure))                                                                   \
@@ -214,7 +216,8 @@ struct LOGPALETTE {
     X(CreatePalette, create_palette, HPALETTE, (const LOGPALETTE* palette), (palette))              \
     X(SelectPalette, select_palette, HPALETTE, (HDC dc, HPALETTE palette, BOOL force_background),   \
       (dc, palette, force_background))                                                              \
-    X(RealizePalette, realize_palette, UINT, (HDC dc), (dc))
+    X(RealizePalette, realize_palette, UINT, (HDC dc), (dc))                                        \
+    X(ClaimInstance, claim_instance, BOOL, (), ())
 
 struct Win32Api {
 #define TELVARA_WIN32_MEMBER(name, implementation, result, params, args) result(*name) params = nullptr;

@@ -33,13 +33,21 @@ void Main() {
     std::string mode = argument_text.substr(0, 2);
     for (char& c : mode) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (mode.empty()) mode = "/S";
+    // Copies started at the same moment all pass the caption search before any of them has
+    // made its captioned form: a copy that goes on claims the display first. Only a viewer is
+    // refused by a claim that another copy holds, as only a viewer is refused by the caption;
+    // a dialog or a preview still takes the claim when it is free, so that a viewer starting
+    // beside it ends as it would on finding its caption.
     if (mode == "/C") {
+        ClaimInstance();
         FrmAyarlar.show();
     } else if (mode == "/S") {
         if (!is_first_instance(kCaption)) return;
+        if (!ClaimInstance()) return;
         Form1.show();
     } else if (mode == "/P") {
         host_window = read_host_window(argument_text);
+        ClaimInstance();
         FrmÖnizleme.load();
     } else if (mode == "/A") {
         change_saver_password();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -80,3 +81,7 @@ extern TForm1 Form1;
 // The scratch bitmap of the texture loader, directly under the root of drive C:.
 inline constexpr const char* kScratchFolder = "C:\\TelvaraPanorama";
 inline constexpr const char* kScratchFile = "C:\\TelvaraPanorama\\panorama.bmp";
+// How long the loader waits for another copy's round trip through the scratch file: a few
+// round trips' worth on a slow machine. Past it, the holder is stuck, and a viewer without the
+// panorama is better than one that never shows.
+inline constexpr std::chrono::milliseconds kScratchLockWait{5000};

@@ -1,7 +1,8 @@
 // The panorama texture: the built-in picture that fits the largest texture size is saved as a
 // scratch bitmap, read back (scratch_bitmap.h) and uploaded; the matching quality banner is
 // made visible. Every step that fails is skipped. Only a complete 24-bit block of rows goes up:
-// a missing, short or tampered file gives an empty texture, never an overrun.
+// a missing, short or tampered file gives an empty texture, never an overrun. The scratch file
+// is shared by the copies of one user, so its whole round trip holds the lock on drive C:.
 #include <exception>
 
 #include "platform/files.h"
@@ -15,7 +16,13 @@ bool TForm1::LoadGLTextures() {
     GLint largest_size = 0;
 
     gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest_size);
+    // Other copies of this user (on another display) use the same scratch file: the round trip
+    // runs as a whole under the lock on drive C:. Without the lock every step below fails as on
+    // a missing drive, and the sphere goes without the panorama.
+    const rt::files::LockedCRoot drive_c(kScratchLockWait);
     skipping_failure([&] { rt::files::kill(kScratchFile); });
+    // A link, FIFO or file left where the folder belongs would fail every later step.
+    skipping_failure([&] { rt::files::remove_leftover(kScratchFolder); });
     skipping_failure([&] { rt::files::rmdir(kScratchFolder); });
     skipping_failure([&] { rt::files::mkdir(kScratchFolder); });
     if (largest_size == 1024) {

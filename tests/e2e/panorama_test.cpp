@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/image.h"
+#include "support/panorama_view.h"
 #include "support/program.h"
 #include "support/files.h"
 #include "support/wait.h"
@@ -24,102 +25,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kWidth = 1024, kHeight = 768;
-// The banner box, 610 x 80 with a two-pixel edge, centred on the screen.
-constexpr int kBannerLeft = 207, kBannerTop = 344, kBannerWidth = 610, kBannerHeight = 80;
+using test::Colour;
+using test::TexturePoint;
+using test::difference;
+using test::kBannerHeight;
+using test::kBannerLeft;
+using test::kBannerTop;
+using test::kBannerWidth;
+using test::mean_difference;
+using test::pixel;
+using test::probe_points;
+using test::sample;
 
-struct Colour {
-    double r = 0, g = 0, b = 0;
-};
-
-double difference(const Colour& a, const Colour& b) {
-    return (std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b)) / 3;
-}
-
-Colour pixel(const test::Image& image, int x, int y) {
-    auto p = image.at(x, y);
-    return {double(p[0]), double(p[1]), double(p[2])};
-}
-
-// The picture sampled as linear texture filtering does: texel centres at half-integers,
-// wrapping around the horizon, clamped at the poles. (x, y) in picture pixels, y down.
-Colour sample(const test::Image& picture, double x, double y) {
-    const double u = x - 0.5, v = y - 0.5;
-    const int x0 = int(std::floor(u)), y0 = int(std::floor(v));
-    const double fx = u - x0, fy = v - y0;
-    auto at = [&](int px, int py) {
-        px = ((px % picture.width) + picture.width) % picture.width;
-        py = std::clamp(py, 0, picture.height - 1);
-        return pixel(picture, px, py);
-    };
-    Colour c;
-    for (int dy = 0; dy <= 1; ++dy)
-        for (int dx = 0; dx <= 1; ++dx) {
-            const double w = (dx ? fx : 1 - fx) * (dy ? fy : 1 - fy);
-            const Colour p = at(x0 + dx, y0 + dy);
-            c.r += w * p.r, c.g += w * p.g, c.b += w * p.b;
-        }
-    return c;
-}
-
-// Texture coordinates of what a screen pixel shows with the start values of the view:
-// the ray from the eye through the pixel's centre, through perspective(100, 4/3, 1, 100000)
-// and the look-at from (0, 0, 18) to the origin, meets the sphere of radius 8000 * 0.6; the
-// hit's longitude (from +x towards +z) and latitude give s and t.
-struct TexturePoint {
-    double s, t;
-};
-TexturePoint seen_at(int px, int py) {
-    const double pi = std::acos(-1.0);
-    const double half = std::tan(100.0 / 2 * pi / 180);
-    const double aspect = double(kWidth) / kHeight;
-    const double nx = (px + 0.5) / kWidth * 2 - 1;
-    const double ny = 1 - (py + 0.5) / kHeight * 2;
-    // Eye space is world space moved by the eye: the camera looks down -z with +y up.
-    const double dx = nx * half * aspect, dy = ny * half, dz = -1;
-    const double ex = 0, ey = 0, ez = 18;
-    const double radius = 8000 * 0.6;
-    // |e + k d| = radius, k > 0
-    const double a = dx * dx + dy * dy + dz * dz;
-    const double b = 2 * (ex * dx + ey * dy + ez * dz);
-    const double c = ex * ex + ey * ey + ez * ez - radius * radius;
-    const double k = (-b + std::sqrt(b * b - 4 * a * c)) / (2 * a);
-    const double hx = ex + k * dx, hy = ey + k * dy, hz = ez + k * dz;
-    double longitude = std::atan2(hz, hx) * 180 / pi;
-    if (longitude < 0) longitude += 360;
-    const double latitude = std::asin(hy / radius) * 180 / pi;
-    return {longitude / 360, (latitude + 90) / 180};
-}
-
-// The picture's colour at a texture point: column s * width, row (1 - t) * height (rows of
-// the picture run from the zenith down).
-Colour texel(const test::Image& picture, TexturePoint p) {
-    return sample(picture, p.s * picture.width, (1 - p.t) * picture.height);
-}
-
-bool in_banner(int x, int y) {
-    return x >= kBannerLeft - 4 && x < kBannerLeft + kBannerWidth + 4 && y >= kBannerTop - 4 &&
-           y < kBannerTop + kBannerHeight + 4;
-}
-
-// Points spread over the screen, clear of its edges, of the label in the top-left corner and,
-// while it shows, of the banner.
-std::vector<std::pair<int, int>> probe_points(bool banner_shown) {
-    std::vector<std::pair<int, int>> points;
-    for (int y = 60; y < kHeight - 20; y += 37)
-        for (int x = 20; x < kWidth - 20; x += 41)
-            if (!(banner_shown && in_banner(x, y))) points.emplace_back(x, y);
-    return points;
-}
-
-// The mean difference between the screen and the picture laid on the sphere in a given way.
-template <typename Layout>
-double mean_difference(const test::Image& screen, const test::Image& picture,
-                       const std::vector<std::pair<int, int>>& points, Layout layout) {
-    double total = 0;
-    for (auto [x, y] : points) total += difference(pixel(screen, x, y), texel(picture, layout(seen_at(x, y))));
-    return total / double(points.size());
-}
+constexpr int kWidth = test::kViewWidth, kHeight = test::kViewHeight;
 
 class PanoramaOnScreen : public ::testing::Test {
 protected:
@@ -132,8 +50,7 @@ protected:
     }
     test::TempDir c_root;
     test::TempDir config;
-    const test::Image picture =
-        test::decode_jpeg_file(std::string(test::source_dir) + "/assets/foto_buyuk.jpg");
+    const test::Image& picture = test::built_in_panorama();
     const test::Image banner =
         test::decode_jpeg_file(std::string(test::source_dir) + "/assets/foto_orta_mesaj.jpg");
 

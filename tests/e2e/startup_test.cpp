@@ -81,17 +81,9 @@ void keep_screenshot(test::XClient& x, const std::string& name) {
     test::save_png(shot, std::string(folder) + "/" + name + ".png");
 }
 
-// The window that holds the input focus lies inside w (or is w).
-bool focus_within(test::XClient& x, Window w) {
-    // None and PointerRoot (0 and 1) are no windows.
-    for (Window f = x.focused_window(); f > PointerRoot && f != x.root(); f = x.parent(f))
-        if (f == w) return true;
-    return false;
-}
-
 // F10 ends the viewer the orderly way, with status 0.
 void end_viewer_with_f10(test::XClient& x, Window viewer, Telvara& run) {
-    ASSERT_TRUE(test::wait_until([&] { return focus_within(x, viewer); })) << "the viewer never got the focus";
+    ASSERT_TRUE(test::wait_until([&] { return x.focus_within(viewer); })) << "the viewer never got the focus";
     x.key(XK_F10);
     EXPECT_EQ(run.program.wait_exit(kExit), 0) << run.program.stderr_text();
 }
@@ -152,7 +144,7 @@ void expect_box_then_end(test::XClient& x, Telvara& run, const std::string& titl
     keep_screenshot(x, screenshot);
     EXPECT_TRUE(run.program.running()) << "the program did not wait for the box";
     if (while_shown) while_shown();
-    ASSERT_TRUE(test::wait_until([&] { return focus_within(x, box); })) << "the box never got the focus";
+    ASSERT_TRUE(test::wait_until([&] { return x.focus_within(box); })) << "the box never got the focus";
     x.key(XK_Return);
     EXPECT_EQ(run.program.wait_exit(kExit), status) << run.program.stderr_text();
     EXPECT_FALSE(x.window_exists(box));

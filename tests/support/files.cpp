@@ -59,4 +59,17 @@ void write_file(const std::string& path, std::string_view content) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+std::set<std::string> listing(const std::string& folder) {
+    std::set<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        std::string line = entry.path().string();
+        if (entry.is_symlink())
+            line += " -> " + std::filesystem::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            line += " = " + read_file(entry.path().string());
+        entries.insert(line);
+    }
+    return entries;
+}
+
 }  // namespace test

@@ -1,10 +1,12 @@
 // Scratch folders, small file helpers and environment variables for the tests and the
 // benchmarks: a private folder removed with all it holds when the object goes, a C: root that
 // points $TELVARA_C_ROOT at such a folder, an environment variable set or unset for the life of
-// an object and put back after. Nothing here knows of X or of GoogleTest.
+// an object and put back after, and what a folder holds. Nothing here knows of X or of
+// GoogleTest.
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -55,5 +57,8 @@ private:
 std::string read_file(const std::string& path);
 // Writes (replaces) a file; throws std::runtime_error on failure.
 void write_file(const std::string& path, std::string_view content);
+// Everything below a folder, one line an entry: its path, "-> target" behind a link (never
+// followed), "= content" behind a regular file; to show that nothing there changed.
+std::set<std::string> listing(const std::string& folder);
 
 }  // namespace test

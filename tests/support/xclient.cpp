@@ -421,6 +421,13 @@ Window XClient::focused_window() {
     return window;
 }
 
+bool XClient::focus_within(Window window) {
+    // None and PointerRoot (0 and 1) are no windows.
+    for (Window f = focused_window(); f > PointerRoot && f != root(); f = parent(f))
+        if (f == window) return true;
+    return false;
+}
+
 bool XClient::grab_key_fails(KeySym sym, unsigned int modifiers) {
     const KeyCode code = keycode(sym);
     XErrorTrap trap(display_);

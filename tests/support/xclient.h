@@ -114,6 +114,8 @@ public:
     // Gives the window the input focus (takes it from the program under test).
     void focus(Window window);
     Window focused_window();
+    // The window that holds the input focus lies inside window (or is it).
+    bool focus_within(Window window);
     // Tries to grab the key with these modifiers on the root window: true when another client
     // holds it (BadAccess); a grab that succeeds is released again.
     bool grab_key_fails(KeySym sym, unsigned int modifiers = 0);

@@ -1,44 +1,44 @@
 // File operations on system paths under a temporary C: root: the path mapping, the error
 // numbers of Kill, RmDir, MkDir, FileCopy and the binary reader, and the guarantee that a
 // symbolic link planted below the root is never followed, so nothing outside it is written,
-// read or deleted. The choice of the root itself is tested with planted folders and links.
+// read or deleted, nor a FIFO ever waited on. The removal of leftovers in a private root, the
+// lock on drive C: against other copies, and the choice of the root itself are tested with
+// planted folders, links, FIFOs and modes.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "support/expect_error.h"
+#include "support/process.h"
 #include "support/files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using namespace std::chrono_literals;
+
 using test::expect_error;
+using test::listing;
 
 unsigned mode_of(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
-}
-
-// Everything below a folder, with file contents, to show that nothing there changed.
-std::set<std::string> listing(const std::string& folder) {
-    std::set<std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        std::string line = entry.path().string();
-        if (entry.is_regular_file()) line += " = " + test::read_file(entry.path().string());
-        entries.insert(line);
-    }
-    return entries;
 }
 
 TEST(HostPath, MapsDriveCToTheRootAndBackslashesToSlashes) {
@@ -182,6 +182,175 @@ TEST(Files, BinaryReaderReadsShortAtTheEnd) {
     expect_error(75, [] { rt::files::BinaryReader r("C:\\folder"); }, "folder");
 }
 
+// Runs a step in a child process, so that a step that blocks fails the test instead of
+// hanging it: the number of the runtime error the step ended with, 0 when none; nullopt when
+// it had not ended after a long while.
+std::optional<int> error_number_in_child(const std::function<void()>& step) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int number = 0;
+        try {
+            step();
+        } catch (const rt::RuntimeError& e) {
+            number = e.number();
+        } catch (...) {
+            number = 255;
+        }
+        std::_Exit(number);
+    }
+    std::optional<int> status = test::wait_process(child, 30s);
+    if (!status) test::stop_process(child, 0ms);
+    return status;
+}
+
+TEST(Files, AFifoIsRefusedAtOnceNeverWaitedOn) {
+    test::TempCRoot root;
+    ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);
+    struct Case { const char* what; std::function<void()> step; };
+    const Case cases[] = {
+        {"read", [] { rt::files::BinaryReader reader("C:\\fifo"); }},
+        {"FileCopy from", [] { rt::files::copy_file("C:\\fifo", "C:\\copy"); }},
+    };
+    for (const Case& c : cases) EXPECT_EQ(error_number_in_child(c.step), 75) << c.what << " (nullopt: it blocked)";
+    EXPECT_FALSE(fs::exists(root / "copy"));
+}
+
+TEST(Files, RemoveLeftoverTakesWhatIsNoFolderOutOfAPrivateRootOnly) {
+    test::TempCRoot root;  // the user's own, mode 0700
+    test::TempDir outside;
+    test::write_file(outside / "target", "outside");
+    fs::create_directory(outside / "folder");
+    test::write_file(outside / "folder/inside", "also outside");
+    const auto outside_before = listing(outside.path());
+
+    struct Leftover { const char* what; std::function<void(const std::string&)> make; };
+    const Leftover leftovers[] = {
+        {"file", [](const std::string& at) { test::write_file(at, "x"); }},
+        {"link to a file", [&](const std::string& at) { fs::create_symlink(outside / "target", at); }},
+        {"link to a folder", [&](const std::string& at) { fs::create_directory_symlink(outside / "folder", at); }},
+        {"dangling link", [&](const std::string& at) { fs::create_symlink(outside / "nothing", at); }},
+        {"FIFO", [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+    };
+    for (const Leftover& l : leftovers) {
+        SCOPED_TRACE(l.what);
+        l.make(root / "TelvaraPanorama");
+        EXPECT_NO_THROW(rt::files::remove_leftover("C:\\TelvaraPanorama"));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(root / "TelvaraPanorama")));
+    }
+    EXPECT_EQ(listing(outside.path()), outside_before);
+
+    fs::create_directories(root / "full/inner");
+    fs::create_directory(root / "empty");
+    test::write_file(root / "full/file", "x");
+    struct Case { const char* what; int number; std::function<void()> step; };
+    const Case kept[] = {
+        {"a folder with files", 75, [] { rt::files::remove_leftover("C:\\full"); }},
+        {"an empty folder", 75, [] { rt::files::remove_leftover("C:\\empty"); }},
+        {"nothing at the name", 53, [] { rt::files::remove_leftover("C:\\missing"); }},
+        {"in a missing folder", 53, [] { rt::files::remove_leftover("C:\\nowhere\\x"); }},
+        {"off drive C:", 75, [&] { rt::files::remove_leftover(outside / "target"); }},
+    };
+    for (const Case& c : kept) expect_error(c.number, c.step, c.what);
+    EXPECT_TRUE(fs::exists(root / "full/file"));
+    EXPECT_TRUE(fs::is_directory(root / "empty"));
+    EXPECT_EQ(listing(outside.path()), outside_before);
+
+    // In a root that others may enter or write, the entry may be theirs.
+    test::write_file(root / "TelvaraPanorama", "someone's");
+    for (mode_t mode : {0755, 0770, 0701}) {
+        ASSERT_EQ(::chmod(root.path().c_str(), mode), 0);
+        expect_error(75, [] { rt::files::remove_leftover("C:\\TelvaraPanorama"); }, "root mode " + std::to_string(mode));
+        EXPECT_TRUE(fs::exists(root / "TelvaraPanorama"));
+    }
+    ASSERT_EQ(::chmod(root.path().c_str(), 0700), 0);
+}
+
+// Another copy of the program, as it holds drive C: for its round trip: the lock on the root
+// folder's own handle.
+class OtherCopy {
+public:
+    explicit OtherCopy(const std::string& root) : fd_(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~OtherCopy() { ::close(fd_); }
+    OtherCopy(const OtherCopy&) = delete;
+    OtherCopy& operator=(const OtherCopy&) = delete;
+    bool take() { return fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+
+private:
+    int fd_;
+};
+
+TEST(LockedCRoot, HoldsDriveCAgainstOtherCopiesWhileItLivesAndLeavesNothingBehind) {
+    test::TempCRoot root;
+    {
+        const rt::files::LockedCRoot drive_c(1s);
+        ASSERT_TRUE(drive_c.held());
+        OtherCopy other(root.path());
+        EXPECT_FALSE(other.take()) << "another copy took drive C: meanwhile";
+        rt::files::mkdir("C:\\made");
+        EXPECT_TRUE(fs::is_directory(root / "made"));
+        {
+            const rt::files::LockedCRoot inner(0ms);
+            EXPECT_TRUE(inner.held()) << "within the first, the second has what the first holds";
+        }
+        EXPECT_FALSE(other.take()) << "the inner one let the outer's lock go";
+    }
+    OtherCopy after(root.path());
+    EXPECT_TRUE(after.take()) << "the lock outlived its holder";
+    EXPECT_EQ(listing(root.path()), std::set<std::string>{root / "made"});
+}
+
+TEST(LockedCRoot, WithoutTheLockDriveCIsAsGoodAsMissing) {
+    test::TempCRoot root;
+    fs::create_directory(root / "folder");
+    test::write_file(root / "folder/file", "kept");
+    test::write_file(root / "leftover", "kept");
+    const auto before = listing(root.path());
+    {
+        OtherCopy other(root.path());
+        ASSERT_TRUE(other.take());
+        const rt::files::LockedCRoot drive_c(200ms);
+        EXPECT_FALSE(drive_c.held());
+        struct Case { const char* what; std::function<void()> step; };
+        const Case cases[] = {
+            {"Kill", [] { rt::files::kill("C:\\folder\\file"); }},
+            {"remove_leftover", [] { rt::files::remove_leftover("C:\\leftover"); }},
+            {"RmDir", [] { rt::files::rmdir("C:\\folder"); }},
+            {"MkDir", [] { rt::files::mkdir("C:\\new"); }},
+            {"create_exclusive", [] { ::close(rt::files::create_exclusive("C:\\folder\\new")); }},
+            {"read", [] { rt::files::BinaryReader reader("C:\\folder\\file"); }},
+        };
+        for (const Case& c : cases) expect_error(76, c.step, c.what);
+        EXPECT_EQ(listing(root.path()), before);
+    }
+    // Once the other copy is done, the drive is there again.
+    const rt::files::LockedCRoot drive_c(200ms);
+    EXPECT_TRUE(drive_c.held());
+    rt::files::kill("C:\\leftover");
+    EXPECT_FALSE(fs::exists(root / "leftover"));
+}
+
+TEST(LockedCRoot, AFolderMadeWhileItLivesIsEnteredThroughItsHandleNeverByItsName) {
+    test::TempCRoot root;
+    const rt::files::LockedCRoot drive_c(1s);
+    ASSERT_TRUE(drive_c.held());
+    rt::files::mkdir("C:\\made");
+    // Another folder is put in its place under its name.
+    fs::rename(root / "made", root / "moved");
+    fs::create_directory(root / "made");
+
+    const int fd = rt::files::create_exclusive("C:\\made\\file.bmp");
+    ASSERT_TRUE(rt::files::write_all(fd, "data", 4));
+    ::close(fd);
+    EXPECT_EQ(test::read_file(root / "moved/file.bmp"), "data");
+    {
+        rt::files::BinaryReader reader("c:/made/file.bmp");
+        EXPECT_EQ(reader.size(), 4u);
+    }
+    rt::files::kill("C:\\made\\file.bmp");
+    EXPECT_FALSE(fs::exists(root / "moved/file.bmp"));
+    EXPECT_TRUE(fs::is_empty(root / "made"));
+}
+
 TEST(Files, CopyFileReplacesTheTargetWhole) {
     test::TempDir host;  // the self-install copy works on host paths
     test::write_file(host / "program.exe", "new program");
@@ -282,6 +451,17 @@ TEST_F(CRoot, FallbackThatIsNotOurPrivateFolderIsRefused) {
     // Only root can hand a folder to someone else; elsewhere this part proves nothing.
     if (::chown(fallback.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) == 0)
         expect_error(76, [] { rt::files::c_root(); }, "folder owned by someone else");
+}
+
+TEST_F(CRoot, RuntimeFolderThatOthersMayEnterIsNotTaken) {
+    test::TempDir runtime;
+    test::ScopedEnv xdg("XDG_RUNTIME_DIR", runtime.path().c_str());
+    for (mode_t mode : {0777, 0755, 0750, 0711, 0707, 0701}) {
+        ASSERT_EQ(::chmod(runtime.path().c_str(), mode), 0);
+        EXPECT_EQ(rt::files::c_root(), fallback) << "mode " << std::oct << mode;
+    }
+    ASSERT_EQ(::chmod(runtime.path().c_str(), 0700), 0);
+    EXPECT_EQ(rt::files::c_root(), runtime.path());
 }
 
 TEST_F(CRoot, RuntimeFolderIsUsedWhenItIsOurs) {

@@ -2,10 +2,13 @@
 // which picture is uploaded and which banner is shown for each largest texture size, what the
 // upload receives and what the texture holds afterwards (row 0 the picture's bottom row, blue
 // first in the upload), and the scratch folder on disk before, during and after the load,
-// including folders that cannot be written, a missing C: root and planted links.
+// including folders that cannot be written, a missing C: root, planted links and FIFOs, and
+// the lock on drive C: that another copy holds.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -120,20 +123,7 @@ TextureLevel bound_texture_level() {
     return level;
 }
 
-// Everything below a folder, file contents included, without following links.
-std::set<std::string> listing(const std::string& folder) {
-    std::set<std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        std::string line = entry.path().string();
-        if (entry.is_symlink())
-            line += " -> " + fs::read_symlink(entry.path()).string();
-        else if (entry.is_regular_file()) {
-            line += " = " + test::read_file(entry.path().string());
-        }
-        entries.insert(line);
-    }
-    return entries;
-}
+using test::listing;
 
 class TextureTest : public ::testing::Test {
 protected:
@@ -309,8 +299,17 @@ class UnwritableScratch : public TextureTest, public ::testing::WithParamInterfa
 
 const Unwritable kUnwritable[] = {
     {"the C: root is missing", [](const test::TempCRoot& r) { fs::remove(r.path()); }},
-    {"a file stands where the folder belongs",
-     [](const test::TempCRoot& r) { test::write_file(r / kFolder, "in the way"); }},
+    // Only in a root of the user's own that is closed to others is such an entry a leftover.
+    {"a file stands where the folder belongs in a root open to others",
+     [](const test::TempCRoot& r) {
+         test::write_file(r / kFolder, "in the way");
+         ::chmod(r.path().c_str(), 0755);
+     }},
+    {"a folder that holds files stands where the scratch file belongs",
+     [](const test::TempCRoot& r) {
+         fs::create_directories(r / kFile);
+         test::write_file(r / kFile + "/inside.txt", "not the loader's");
+     }},
 };
 
 TEST_P(UnwritableScratch, LeavesTheSphereUntexturedAndTheBannerShown) {
@@ -431,24 +430,80 @@ TEST_F(TextureTest, ALinkAtTheScratchFilesNameIsRemovedNotFollowed) {
     EXPECT_EQ(listing(outside.path()), outside_before);
 }
 
-TEST_F(TextureTest, ALinkAtTheFoldersNamePointingOutsideIsNeverEntered) {
-    test::TempDir outside;
-    test::write_file(outside / "panorama.bmp", "outside the root");
-    test::write_file(outside / "other.txt", "also outside");
-    fs::create_directory_symlink(outside.path(), root / kFolder);
-    const std::set<std::string> outside_before = listing(outside.path());
-    const std::set<std::string> root_before = listing(root.path());
+// What stands where the scratch folder belongs in a root that others may write may be theirs:
+// it is neither removed nor followed, and the loader goes without the panorama. (In the user's
+// own root the same entries are leftovers, removed as the end-to-end tests show.)
+struct NotOurs {
+    const char* what;
+    std::function<void(const std::string& at, const test::TempDir& outside)> make;
+};
 
+const NotOurs kNotOurs[] = {
+    {"link to a folder outside",
+     [](const std::string& at, const test::TempDir& outside) { fs::create_directory_symlink(outside.path(), at); }},
+    {"FIFO", [](const std::string& at, const test::TempDir&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+};
+
+TEST_F(TextureTest, WhatStandsAtTheFoldersNameInARootOpenToOthersIsNeitherRemovedNorEntered) {
+    start_viewer();  // a normal start first; the loads below meet the entries
+    ASSERT_EQ(bound_texture_level().width, 2048);
+    for (const NotOurs& c : kNotOurs) {
+        SCOPED_TRACE(c.what);
+        test::TempDir outside;
+        test::write_file(outside / "panorama.bmp", "outside the root");
+        test::write_file(outside / "other.txt", "also outside");
+        c.make(root / kFolder, outside);
+        ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
+        const std::set<std::string> outside_before = listing(outside.path());
+        const std::set<std::string> root_before = listing(root.path());
+        uploads.clear();
+
+        EXPECT_FALSE(Form1.LoadGLTextures());
+        EXPECT_EQ(listing(outside.path()), outside_before);
+        EXPECT_EQ(listing(root.path()), root_before);
+        ASSERT_EQ(uploads.size(), 1u);
+        EXPECT_EQ(uploads[0].width, 0);
+        EXPECT_EQ(bound_texture_level().width, 0);
+        EXPECT_TRUE(Form1.Foto_Orta_Mesaj.visible());
+
+        // The same entry in the root closed again is a leftover: it goes, and what a link
+        // pointed at stays as it was.
+        ASSERT_EQ(::chmod(root.path().c_str(), 0700), 0);
+        EXPECT_TRUE(Form1.LoadGLTextures());
+        EXPECT_EQ(listing(outside.path()), outside_before);
+        EXPECT_TRUE(listing(root.path()).empty()) << *listing(root.path()).begin();
+    }
+}
+
+// Another copy of this user holds drive C: (its round trip through the scratch file runs, or it
+// is stuck): the loader waits a bounded time, then goes on without the panorama and touches
+// nothing on the drive; once the lock is free, the next load has the panorama.
+TEST_F(TextureTest, AnotherCopysLockOnDriveCLeavesTheSphereUntexturedAfterABoundedWait) {
     start_viewer();
-    // Nothing outside was written or deleted, the link stays, and without a folder of its own
-    // the loader has no panorama to show.
-    EXPECT_EQ(listing(outside.path()), outside_before);
-    EXPECT_EQ(listing(root.path()), root_before);
+    ASSERT_EQ(bound_texture_level().width, 2048);
+    uploads.clear();
+    test::write_file(root / "other.txt", "not the loader's");
+    const std::set<std::string> before = listing(root.path());
+    const int other_copy = ::open(root.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(other_copy, 0);
+    ASSERT_EQ(::flock(other_copy, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_FALSE(Form1.LoadGLTextures());
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(uploads[0].width, 0);
+    EXPECT_FALSE(uploads[0].scratch_file_present);
     EXPECT_EQ(bound_texture_level().width, 0);
     EXPECT_TRUE(Form1.Foto_Orta_Mesaj.visible());
-    EXPECT_FALSE(Form1.LoadGLTextures());
+    EXPECT_EQ(listing(root.path()), before);
+
+    ::close(other_copy);
+    EXPECT_TRUE(Form1.LoadGLTextures());
+    EXPECT_EQ(bound_texture_level().width, 2048);
+    EXPECT_EQ(listing(root.path()), before);
+    // The lock went with the load: another copy can take it now.
+    const int next_copy = ::open(root.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(::flock(next_copy, LOCK_EX | LOCK_NB), 0);
+    ::close(next_copy);
 }
 
 }  // namespace
