@@ -23,8 +23,8 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "support/expect_error.h"
-#include "support/process.h"
 #include "support/files.h"
+#include "support/process.h"
 
 namespace fs = std::filesystem;
 
@@ -186,21 +186,17 @@ TEST(Files, BinaryReaderReadsShortAtTheEnd) {
 // hanging it: the number of the runtime error the step ended with, 0 when none; nullopt when
 // it had not ended after a long while.
 std::optional<int> error_number_in_child(const std::function<void()>& step) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        int number = 0;
+    test::ChildCall child([&] {
         try {
             step();
         } catch (const rt::RuntimeError& e) {
-            number = e.number();
+            return e.number();
         } catch (...) {
-            number = 255;
+            return 255;
         }
-        std::_Exit(number);
-    }
-    std::optional<int> status = test::wait_process(child, 30s);
-    if (!status) test::stop_process(child, 0ms);
-    return status;
+        return 0;
+    });
+    return child.answer(30s);
 }
 
 TEST(Files, AFifoIsRefusedAtOnceNeverWaitedOn) {
