@@ -4,11 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTELVARA_TESTS=OFF -DTELVARA_BENCH=OFF >/dev/null
-cmake --build build --target telvara
+# A folder of its own: the test build in build/ keeps its tests and benchmarks, whichever of
+# the two commands ran first.
+cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=Release -DTELVARA_TESTS=OFF -DTELVARA_BENCH=OFF >/dev/null
+cmake --build build-run --target telvara
 
 if [ -n "${DISPLAY:-}" ]; then
-  exec build/telvara "$@"
+  exec build-run/telvara "$@"
 fi
 
 shot="${TELVARA_SCREENSHOT:-$PWD/telvara-screenshot.png}"
@@ -20,7 +22,7 @@ trap 'kill "$xvfb" 2>/dev/null || true' EXIT
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
 export DISPLAY=":$n"
 echo "No X display: running inside Xvfb $DISPLAY for 6 seconds." >&2
-build/telvara "$@" &
+build-run/telvara "$@" &
 app=$!
 sleep 6
 xwd -root -silent | convert xwd:- "$shot"

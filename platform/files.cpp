@@ -354,29 +354,10 @@ void copy_file(std::string_view source, std::string_view target) {
     Place to = locate(target);
     if (to.where != Where::found) throw path_file_access_error();
 
-    // The copy is written beside the target and renamed over it, so a reader of the target
-    // sees the old file or the whole new one, and a link at the target is replaced, not
-    // followed.
-    static unsigned counter = 0;
-    std::string temporary;
-    Fd out;
-    for (int attempt = 0; attempt < 100 && !out.valid(); ++attempt) {
-        temporary = ".telvara-copy-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        out = Fd(::openat(to.folder.get(), temporary.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!out.valid() && errno != EEXIST) break;
-    }
-    if (!out.valid()) throw path_file_access_error();
-
+    // A reader of the target sees the old file or the whole new one.
     const mode_t mode = (st.st_mode & 0111) != 0 ? 0755 : (st.st_mode & 0666);
-    bool copied = copy_contents(in.get(), out.get()) && ::fchmod(out.get(), mode) == 0 &&
-                  ::fsync(out.get()) == 0;
-    if (::close(out.release()) != 0) copied = false;
-    if (!copied ||
-        ::renameat(to.folder.get(), temporary.c_str(), to.folder.get(), to.name.c_str()) != 0) {
-        ::unlinkat(to.folder.get(), temporary.c_str(), 0);
+    if (!replace_file(to.folder.get(), to.name, mode, [&](int out) { return copy_contents(in.get(), out); }))
         throw path_file_access_error();
-    }
 }
 
 LockedCRoot::LockedCRoot(std::chrono::milliseconds longest_wait) {
@@ -432,6 +413,26 @@ std::uint64_t BinaryReader::position() const { return position_; }
 void BinaryReader::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+}
+
+bool replace_file(int folder_fd, const std::string& name, unsigned mode, const std::function<bool(int fd)>& fill) {
+    static unsigned counter = 0;
+    std::string temporary;
+    Fd out;
+    for (int attempt = 0; attempt < 100 && !out.valid(); ++attempt) {
+        temporary = "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        out = Fd(::openat(folder_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out.valid() && errno != EEXIST) break;
+    }
+    if (!out.valid()) return false;
+    bool written = fill(out.get()) && ::fchmod(out.get(), static_cast<mode_t>(mode)) == 0 && ::fsync(out.get()) == 0;
+    if (::close(out.release()) != 0) written = false;
+    if (!written || ::renameat(folder_fd, temporary.c_str(), folder_fd, name.c_str()) != 0) {
+        ::unlinkat(folder_fd, temporary.c_str(), 0);
+        return false;
+    }
+    ::fsync(folder_fd);
+    return true;
 }
 
 bool write_all(int fd, const void* data, std::size_t bytes) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,13 @@ int create_exclusive(std::string_view system_path);
 
 // Writes every byte, going on after short writes and interruptions; false on a failure.
 bool write_all(int fd, const void* data, std::size_t bytes);
+
+// Replaces the file `name` in the folder open at `folder_fd` as a whole: `fill` writes the new
+// content into a fresh file beside it (mode `mode`), which is flushed to the disk and renamed
+// over the name, and the folder is flushed so that the rename lasts. A reader sees the old file
+// or all of the new one, never a part, and a link at the name is replaced, not followed.
+// False when a step failed; the fresh file is gone then and the old one untouched.
+bool replace_file(int folder_fd, const std::string& name, unsigned mode, const std::function<bool(int fd)>& fill);
 
 // Holds drive C: for one sequence of file operations, against the other copies of the program
 // of the same user (copies on other displays share the root): an advisory lock on the root

@@ -148,9 +148,15 @@ public:
     bool auto_size = true;
     float left = 0, top = 0;  // container scale units
     bool visible = true;
+    // The position stored with the form, in twips whatever the container's scale; turned into
+    // the container's units when the form loads, since twips need the screen.
+    void design_position(double left_twips, double top_twips);
 
 private:
+    friend class Control;
     Control* container_;
+    bool has_design_ = false;
+    double design_[2] = {};
 };
 
 class Timer {

@@ -34,6 +34,7 @@
     X(glGenTextures, void, (GLsizei n, GLuint* textures))                               \
     X(glBindTexture, void, (GLenum target, GLuint texture))                             \
     X(glTexParameteri, void, (GLenum target, GLenum name, GLint value))                 \
+    X(glPixelStorei, void, (GLenum name, GLint value))                                  \
     X(glTexImage2D, void, (GLenum target, GLint level, GLint internal_format,           \
                            GLsizei width, GLsizei height, GLint border, GLenum format,  \
                            GLenum type, const GLvoid* pixels))                          \

@@ -330,30 +330,19 @@ bool make_folder(const std::string& path) {
 }
 
 
-// Writes the new content beside the file, flushes it to the disk and renames it over the old
-// one, so that a reader sees either the old file or the new one, never a part.
-LONG replace_file(const std::string& content) {
+// A reader sees either the old file or the new one, never a part.
+LONG store_file(const std::string& content) {
     std::string home = config_home();
     if (home.empty()) return ERROR_CANTWRITE;
     std::string folder = home + "/telvara";
     if (!make_folder(home) || !make_folder(folder)) return ERROR_CANTWRITE;
-    std::string temporary = folder + "/.registry.reg.XXXXXX";
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return ERROR_CANTWRITE;
-    bool ok = ::fchmod(fd, 0600) == 0 && rt::files::write_all(fd, content.data(), content.size()) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(temporary.c_str(), rt::registry::file_path().c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return ERROR_CANTWRITE;
-    }
-    // The rename itself is durable only once the folder is flushed.
     int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder_fd >= 0) {
-        ::fsync(folder_fd);
-        ::close(folder_fd);
-    }
-    return ERROR_SUCCESS;
+    if (folder_fd < 0) return ERROR_CANTWRITE;
+    const bool replaced = rt::files::replace_file(folder_fd, "registry.reg", 0600, [&](int fd) {
+        return rt::files::write_all(fd, content.data(), content.size());
+    });
+    ::close(folder_fd);
+    return replaced ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 
 bool storable(std::string_view text) { return text.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos; }
@@ -480,7 +469,7 @@ LONG write_values(std::string_view sub_key, const std::vector<Change>& changes) 
             break;
         }
     }
-    return replace_file(serialise(loaded.hive));
+    return store_file(serialise(loaded.hive));
 }
 
 void set_call_observer(CallObserver observer) { call_observer = observer; }

@@ -49,9 +49,8 @@ TForm1::TForm1()
     for (rt::PictureBox* box : {&Foto_Buyuk, &Foto_Kucuk, &Foto_Orta_Mesaj, &Foto_Dusuk_Mesaj})
         box->set_visible(false);
 
-    // The label lies on the form's own surface, 120 twips from the top (8 pixels at 96 dpi).
-    Label1.left = 0;
-    Label1.top = 8;
+    // The label lies on the form's own surface; its place is stored in twips, as the form's.
+    Label1.design_position(0, 120);
     Label1.fore_color = rt::kBlack;
 
     // The six boxes share one key handler and one mouse-move handler.

@@ -41,6 +41,14 @@ bool TForm1::LoadGLTextures() {
     gl.glBindTexture(GL_TEXTURE_2D, name);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    // The buffer holds its rows one right behind the other, whatever the width: OpenGL's
+    // default of rows starting on four-byte boundaries would read past its end at a width
+    // whose row is no multiple of four bytes.
+    gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl.glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    gl.glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    gl.glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
     // Anything but a complete block defines an empty image: the sphere stays untextured.
     const GLsizei width = bitmap.complete ? bitmap.info_header.biWidth : 0;
     const GLsizei height = bitmap.complete ? bitmap.info_header.biHeight : 0;

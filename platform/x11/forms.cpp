@@ -323,6 +323,13 @@ void Control::create_window() {
         w_ = to_pixels(static_cast<float>(design_[2]));
         h_ = to_pixels(static_cast<float>(design_[3]));
     }
+    for (Label* label : labels_) {
+        if (!label->has_design_) continue;
+        label->has_design_ = false;
+        const bool twips = scale_mode == ScaleMode::Twips;
+        label->left = static_cast<float>(twips ? label->design_[0] : label->design_[0] / Screen::TwipsPerPixelX());
+        label->top = static_cast<float>(twips ? label->design_[1] : label->design_[1] / Screen::TwipsPerPixelY());
+    }
     int screen = DefaultScreen(d);
     Window parent = container_ ? container_->window_ : RootWindow(d, screen);
     auto* box = dynamic_cast<PictureBox*>(this);
@@ -404,6 +411,12 @@ Label::Label(Control* container, std::string name, std::string text)
     : caption(std::move(text)), container_(container) {
     (void)name;
     container_->labels_.push_back(this);
+}
+
+void Label::design_position(double left_twips, double top_twips) {
+    has_design_ = true;
+    design_[0] = left_twips;
+    design_[1] = top_twips;
 }
 
 Timer::Timer(Form* form, std::string name, double interval, bool enabled)

@@ -1,8 +1,10 @@
 // The keyboard and the wheel end to end: the program runs as "/s" on a 1024 x 768 Xvfb of the
 // test's own, and a second client presses keys and turns the wheel through XTest on the
-// screen, then watches the viewer's windows, the pixels and the exit status. Any key resets
-// the tour's count, so a test that compares pictures first presses a key outside the table
-// and then has about four seconds before the tour would move the view.
+// screen, then watches the viewer's windows, the pixels and the exit status. A picture is
+// taken only once the program has handled the input before it and drawn what it answered (a
+// ping round trip), so no comparison depends on how fast the machine is. Any key starts the
+// tour's wait over: each measured step follows a key right away, and is over long before the
+// 249 still ticks (at least four seconds) are.
 #include <gtest/gtest.h>
 
 #include "support/program.h"
@@ -18,7 +20,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "assets/assets.h"
 
@@ -44,14 +46,6 @@ std::array<double, 3> channel_means(const test::Image& image) {
     for (std::size_t i = 0; i < image.rgb.size(); ++i) sum[i % 3] += image.rgb[i];
     const double pixels = static_cast<double>(image.rgb.size() / 3);
     return {sum[0] / pixels, sum[1] / pixels, sum[2] / pixels};
-}
-
-// The picture with the rectangle blanked, to compare what lies around it.
-test::Image without(test::Image image, const test::Geometry& r) {
-    for (int y = r.y; y < r.y + r.height && y < image.height; ++y)
-        for (int x = r.x; x < r.x + r.width && x < image.width; ++x)
-            for (int c = 0; c < 3; ++c) image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3 + c] = 0;
-    return image;
 }
 
 class RunningViewer : public ::testing::Test {
@@ -100,29 +94,22 @@ protected:
             60s));
     }
 
-    // Two screenshots in a row that agree: the viewer has finished drawing.
-    test::Image settled_screen() {
-        test::Image last = client_->screenshot();
-        test::Image now;
-        bool settled = test::wait_until(
-            [&] {
-                now = client_->screenshot();
-                if (now.rgb == last.rgb) return true;
-                last = now;
-                return false;
-            },
-            10s, 50ms);
-        EXPECT_TRUE(settled) << "the screen kept changing";
-        return now;
-    }
-
-    // Waits until the screen differs from (or, with same, equals) the given picture.
-    bool wait_screen(const test::Image& reference, bool same) {
-        return test::wait_until([&] { return (client_->screenshot().rgb == reference.rgb) == same; }, 10s, 20ms);
+    // What the screen shows once the viewer has handled all the input sent so far and drawn
+    // its answer.
+    test::Image handled_screen() {
+        EXPECT_TRUE(client_->ping(viewer_)) << "the viewer did not answer";
+        return client_->screenshot();
     }
 
     // A key outside the table: it only sets the tour's count back, so the view stays still.
     void hold_the_tour() { client_->key(XK_a); }
+
+    // The view that the tests start from: the banner gone, the tour's wait started over.
+    test::Image still_view() {
+        wait_for_banner_to_go();
+        hold_the_tour();
+        return handled_screen();
+    }
 
     test::XvfbServer server_{test::XvfbOptions{}};
     test::TempDir c_root_, config_;
@@ -140,22 +127,15 @@ TEST_F(RunningViewer, F1ShowsTheHelpBoxF9HidesItAndTheSecondEscapeEndsTheViewer)
     const test::Image legend = test::decode_jpeg_blob(assets::help_picture());
     const int inner_w = kHelpBox.width - 2 * kHelpFrame, inner_h = kHelpBox.height - 2 * kHelpFrame;
     const test::Image wanted = legend.crop(0, 0, inner_w, inner_h);
-    ASSERT_TRUE(test::wait_until(
-        [&] {
-            test::Image shown = client_->screenshot().crop(kHelpBox.x + kHelpFrame, kHelpBox.y + kHelpFrame,
-                                                            wanted.width, wanted.height);
-            return mean_difference(shown, wanted) < 4;
-        },
-        10s))
-        << "the help box does not show the legend";
+    const test::Image shown =
+        handled_screen().crop(kHelpBox.x + kHelpFrame, kHelpBox.y + kHelpFrame, wanted.width, wanted.height);
+    EXPECT_LT(mean_difference(shown, wanted), 4) << "the help box does not show the legend";
 
     // F1 while it shows places it again and it stays.
     client_->key(XK_F1);
-    for (int i = 0; i < 20; ++i) {
-        ASSERT_TRUE(client_->is_viewable(help_));
-        EXPECT_EQ(client_->geometry(help_), kHelpBox);
-        std::this_thread::sleep_for(25ms);
-    }
+    ASSERT_TRUE(client_->ping(viewer_));
+    EXPECT_TRUE(client_->is_viewable(help_));
+    EXPECT_EQ(client_->geometry(help_), kHelpBox);
 
     client_->key(XK_F9);
     ASSERT_TRUE(client_->wait_unmapped(help_));
@@ -177,55 +157,81 @@ TEST_F(RunningViewer, F10EndsTheViewer) {
     EXPECT_TRUE(client_->wait_gone(viewer_, 10s));
 }
 
-TEST_F(RunningViewer, KeysOutsideTheTableChangeNothingButTheTourWait) {
-    wait_for_banner_to_go();
-    hold_the_tour();
-    const test::Image before = settled_screen();
-    // Each of these starts the tour's wait over; together they outlast one wait, so the view
-    // stays only because every one of them reset the count.
-    const KeySym outside[] = {XK_space, XK_Return, XK_q, XK_Shift_L, XK_5, XK_Tab};
+// That these keys start the tour's wait over is seen in the viewer's own process
+// (x/KeyEvents), where the count can be read; here, that the real program ignores them.
+TEST_F(RunningViewer, KeysOutsideTheTableChangeNothing) {
+    const test::Image before = still_view();
+    const KeySym outside[] = {XK_space, XK_Return, XK_q, XK_Shift_L, XK_5, XK_Tab, XK_F11, XK_KP_Add};
     for (KeySym key : outside) {
-        std::this_thread::sleep_for(900ms);
+        SCOPED_TRACE(XKeysymToString(key));
         client_->key(key);
-        ASSERT_TRUE(program_->running()) << XKeysymToString(key);
+        EXPECT_TRUE(handled_screen().rgb == before.rgb) << "the view changed";
+        ASSERT_TRUE(program_->running());
     }
-    std::this_thread::sleep_for(900ms);
-    // F1 comes after them in the queue: once its box shows, they have all been handled.
     client_->key(XK_F1);
     ASSERT_TRUE(client_->wait_mapped(help_));
-    const test::Image after = client_->screenshot();
-    EXPECT_TRUE(without(after, kHelpBox).rgb == without(before, kHelpBox).rgb) << "the view changed";
     // F9 draws nothing itself: the panorama under the box comes back through Picture1's Paint.
     client_->key(XK_F9);
     ASSERT_TRUE(client_->wait_unmapped(help_));
-    EXPECT_TRUE(wait_screen(before, true)) << "the area under the help box was not drawn again";
+    EXPECT_TRUE(handled_screen().rgb == before.rgb) << "the area under the help box was not drawn again";
     EXPECT_TRUE(program_->running());
 }
 
 TEST_F(RunningViewer, CtrlUpTurnsAsUpAndTheWheelZoomsBothWays) {
-    wait_for_banner_to_go();
-    hold_the_tour();
-    const test::Image still = settled_screen();
+    // The tour tilts (rotation_x) only from its 600th tick on, long after the banner has gone:
+    // the turns below start from 0, where one degree up and down come back exactly.
+    const test::Image still = still_view();
 
-    // Ctrl is ignored: Ctrl+Up turns the view, Down turns it back exactly.
+    // Ctrl is ignored: Ctrl+Up turns the view as Up does; Down turns it back exactly.
     client_->key(XK_Up, {XK_Control_L});
-    ASSERT_TRUE(wait_screen(still, false)) << "Ctrl+Up did not turn the view";
+    const test::Image up = handled_screen();
+    ASSERT_FALSE(up.rgb == still.rgb) << "Ctrl+Up did not turn the view";
     client_->key(XK_Down);
-    ASSERT_TRUE(wait_screen(still, true)) << "Down did not turn it back";
+    ASSERT_TRUE(handled_screen().rgb == still.rgb) << "Down did not turn it back";
+    client_->key(XK_Up);
+    EXPECT_TRUE(handled_screen().rgb == up.rgb) << "Up turned otherwise than Ctrl+Up";
 
-    // The wheel toward the user widens by 4 degrees, away narrows by 4: back to the start.
+    // The wheel from 60 degrees, where the tour's zoom may have left anything from 94 to 120:
+    // twenty Page Up presses reach the bottom of the range from anywhere in it. Three notches
+    // toward the user widen the view by 12 degrees, as four Page Down presses do, and three
+    // away from the user narrow it back.
+    for (int i = 0; i < 20; ++i) client_->key(XK_Prior);
+    const test::Image narrowest = handled_screen();
+    for (int i = 0; i < 3; ++i) client_->wheel(5);
+    const test::Image wider = handled_screen();
+    ASSERT_FALSE(wider.rgb == narrowest.rgb) << "the wheel did not zoom";
     hold_the_tour();
-    client_->wheel(5);
-    ASSERT_TRUE(wait_screen(still, false)) << "the wheel did not zoom";
-    client_->wheel(4);
-    EXPECT_TRUE(wait_screen(still, true)) << "the opposite notch did not zoom back";
+    for (int i = 0; i < 3; ++i) client_->wheel(4);
+    EXPECT_TRUE(handled_screen().rgb == narrowest.rgb) << "the opposite notches did not zoom back";
+    for (int i = 0; i < 4; ++i) client_->key(XK_Next);
+    EXPECT_TRUE(handled_screen().rgb == wider.rgb) << "three notches toward the user are not 12 degrees";
+    EXPECT_TRUE(program_->running());
+}
+
+// The keypad's 8 is Up while Num Lock is off; with Num Lock on it is the digit (VK_NUMPAD8),
+// which the table does not hold.
+TEST_F(RunningViewer, KeypadEightTurnsAsUpOnlyWhileNumLockIsOff) {
+    const test::Image still = still_view();
+    client_->key(XK_KP_8);
+    const test::Image keypad_up = handled_screen();
+    ASSERT_FALSE(keypad_up.rgb == still.rgb) << "keypad 8 without Num Lock did not turn the view";
+    client_->key(XK_Down);
+    client_->key(XK_Up);
+    EXPECT_TRUE(handled_screen().rgb == keypad_up.rgb) << "keypad 8 without Num Lock turned otherwise than Up";
+
+    client_->key(XK_Down);
+    client_->key(XK_Num_Lock);
+    client_->key(XK_KP_8);
+    EXPECT_TRUE(handled_screen().rgb == still.rgb) << "keypad 8 with Num Lock turned the view";
+
+    client_->key(XK_Num_Lock);
+    client_->key(XK_KP_8);
+    EXPECT_TRUE(handled_screen().rgb == keypad_up.rgb) << "keypad 8 once Num Lock is off again did not turn as Up";
     EXPECT_TRUE(program_->running());
 }
 
 TEST_F(RunningViewer, EachLightingPresetTintsThePanorama) {
-    wait_for_banner_to_go();
-    hold_the_tour();
-    const test::Image unlit = settled_screen();
+    const test::Image unlit = still_view();
     std::filesystem::path folder = std::filesystem::current_path() / "lighting_presets";
     std::filesystem::create_directories(folder);
 
@@ -243,24 +249,23 @@ TEST_F(RunningViewer, EachLightingPresetTintsThePanorama) {
         {XK_F6, "F6", {0.04, 0.04, 1}},        {XK_F7, "F7", {1, 1, 0.04}},    {XK_F8, "F8", {0.2, 0, 0}},
         {XK_F3, "F3-after-F8", {1, 1, 1}},
     };
-    const std::array<double, 3> unlit_means = channel_means(unlit);
-    test::Image previous = unlit;
+    // The pictures are taken first, one right after each key, and looked at afterwards: the
+    // keys follow each other quickly, so the tour never gets to move the view in between.
+    std::vector<test::Image> shots;
     for (const Preset& p : presets) {
-        SCOPED_TRACE(p.name);
-        hold_the_tour();
         client_->key(p.key);
-        if (&p == &presets[0]) {
-            // Lighting was off already: the redraw looks as before. F1 and F9 after it make
-            // sure the key has been handled.
-            client_->key(XK_F1);
-            ASSERT_TRUE(client_->wait_mapped(help_));
-            client_->key(XK_F9);
-            ASSERT_TRUE(client_->wait_unmapped(help_));
-        } else {
-            ASSERT_TRUE(wait_screen(previous, false)) << "the preset did not redraw in a new light";
-        }
-        const test::Image shot = settled_screen();
+        shots.push_back(handled_screen());
+    }
+    const std::array<double, 3> unlit_means = channel_means(unlit);
+    for (std::size_t i = 0; i < shots.size(); ++i) {
+        const Preset& p = presets[i];
+        const test::Image& shot = shots[i];
+        SCOPED_TRACE(p.name);
         test::save_png(shot, (folder / (std::string(p.name) + ".png")).string());
+        // Lighting was off already before the first F3: its redraw looks as before.
+        if (i > 0) {
+            EXPECT_FALSE(shot.rgb == shots[i - 1].rgb) << "the preset did not redraw in a new light";
+        }
         const std::array<double, 3> means = channel_means(shot);
         for (int c = 0; c < 3; ++c) {
             SCOPED_TRACE("channel " + std::to_string(c));
@@ -275,7 +280,6 @@ TEST_F(RunningViewer, EachLightingPresetTintsThePanorama) {
         if (p.key == XK_F3) {
             EXPECT_LT(mean_difference(shot, unlit), 0.5) << "lighting off looks like the set-up";
         }
-        previous = shot;
     }
     EXPECT_TRUE(program_->running());
 }

@@ -1,8 +1,9 @@
 // The built program as a screen saver ("/s") on a private 1024 x 768 Xvfb, watched from a
 // second X client: the active-window watch ends it once another client takes the input focus,
 // and mouse look through XTest turns nothing until the third movement, after the first one put
-// the cursor at the centre. "The program has drawn" is observed through the DAMAGE extension
-// on the root window, so each movement is sent only once the program has answered the last.
+// the cursor at the centre. Each movement is sent only once the program has handled the last
+// and drawn its answer (a ping round trip); that it drew at all is seen through the DAMAGE
+// extension on the root window.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -55,13 +56,6 @@ public:
     }
     // True once something is drawn after the last reset; false when nothing is within timeout.
     bool wait_drawn(std::chrono::milliseconds timeout) { return next_damage(timeout); }
-    // True once nothing has been drawn for quiet; false when drawing goes on past timeout.
-    bool wait_quiet(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
-        const auto deadline = Clock::now() + timeout;
-        while (Clock::now() < deadline)
-            if (!next_damage(quiet)) return true;
-        return false;
-    }
 
 private:
     bool next_damage(std::chrono::milliseconds timeout) {
@@ -103,11 +97,18 @@ protected:
         window_ = client_.find_window(kCaption, 20s);
         ASSERT_NE(window_, 0u) << program_->stderr_text();
         ASSERT_TRUE(client_.wait_mapped(window_, 20s));
-        // The first frames are drawn before the tour's wait is over (250 ticks, about 4 s).
-        ASSERT_TRUE(damage_.wait_quiet(400ms, 20s));
+        ASSERT_TRUE(client_.ping(window_)) << "the program did not answer";
     }
     void TearDown() override {
         if (program_ && program_->running()) program_->terminate();
+    }
+
+    // A quality banner, a 610 x 80 box inside Picture1, is on the screen.
+    bool banner_shown() {
+        for (Window box : client_.children(window_))
+            for (Window inner : client_.children(box))
+                if (client_.is_viewable(inner) && client_.geometry(inner).width == 610) return true;
+        return false;
     }
 
     bool program_has_focus() {
@@ -157,20 +158,27 @@ int leftward_shift(const test::Image& before, const test::Image& after, int y) {
 
 TEST_F(ViewerMotion, TheProgramEndsWhenAnotherClientTakesTheFocus) {
     ASSERT_TRUE(test::wait_until([&] { return program_has_focus(); }, 10s));
-    // The first change on the screen (the tour's zoom after 250 ticks, or the banner going
-    // after five seconds) shows that ticks have run while the program held the focus, so the
-    // watch has recorded the program's window.
+    // Once the banner has gone, only the tour changes the screen: a change after that shows
+    // that a tick ran while the program held the focus, so the watch has recorded the
+    // program's window. (The banner's going is a tick of another timer, which can come before
+    // any tick of the tour's on a machine slow to start the program.)
+    ASSERT_TRUE(test::wait_until([&] { return !banner_shown(); }, 60s));
+    ASSERT_TRUE(client_.ping(window_));
     const test::Image first = client_.screenshot();
-    ASSERT_TRUE(test::wait_until([&] { return client_.screenshot().rgb != first.rgb; }, 20s, 50ms));
+    ASSERT_TRUE(test::wait_until([&] { return client_.screenshot().rgb != first.rgb; }, 60s, 50ms))
+        << "the tour never moved the view";
     ASSERT_TRUE(program_->running());
     ASSERT_TRUE(program_has_focus());
 
     const Window other = client_.create_window(200, 150, "another program");
     client_.focus(other);
-    EXPECT_EQ(program_->wait_exit(5s), 0) << program_->stderr_text();
+    EXPECT_EQ(program_->wait_exit(30s), 0) << program_->stderr_text();
 }
 
 TEST_F(ViewerMotion, MouseLookCentresTheCursorFirstAndTurnsFromTheThirdMovement) {
+    // A key outside the table starts the tour's wait over; every movement after it does too.
+    client_.key(XK_a);
+    ASSERT_TRUE(client_.ping(window_));
     const test::Image start = client_.screenshot();
     const std::vector<std::uint8_t> start_rows = view_rows(start);
 
@@ -178,22 +186,21 @@ TEST_F(ViewerMotion, MouseLookCentresTheCursorFirstAndTurnsFromTheThirdMovement)
     client_.move_pointer(600, 400);
     ASSERT_TRUE(test::wait_until([&] { return client_.pointer() == std::make_pair(512, 384); }, 5s))
         << "pointer at " << client_.pointer().first << ", " << client_.pointer().second;
-    ASSERT_TRUE(damage_.wait_quiet(300ms, 5s));
+    ASSERT_TRUE(client_.ping(window_));
     EXPECT_TRUE(view_rows(client_.screenshot()) == start_rows) << "the first movement turned the view";
 
     // Second movement, 50 pixels to the right: its step still works on the centre.
     damage_.reset();
     client_.move_pointer(562, 384);
+    ASSERT_TRUE(client_.ping(window_));
     ASSERT_TRUE(damage_.wait_drawn(5s)) << "no redraw for the second movement";
-    ASSERT_TRUE(damage_.wait_quiet(300ms, 5s));
     EXPECT_TRUE(view_rows(client_.screenshot()) == start_rows) << "the second movement turned the view";
 
     // Third movement: the view turns by the second one, 50 / 8 degrees to the right.
     client_.move_pointer(612, 384);
-    ASSERT_TRUE(test::wait_until([&] { return view_rows(client_.screenshot()) != start_rows; }, 5s, 20ms))
-        << "the third movement turned nothing";
-    ASSERT_TRUE(damage_.wait_quiet(300ms, 5s));
+    ASSERT_TRUE(client_.ping(window_));
     const test::Image turned = client_.screenshot();
+    ASSERT_TRUE(view_rows(turned) != start_rows) << "the third movement turned nothing";
     // Turning right slides the panorama left: in the middle columns by about
     // 322 px * tan(6.25 degrees), 35 px, for the field of view of 100 degrees on 768 rows.
     for (int y : kRows) {

@@ -85,32 +85,36 @@ TEST_F(PanoramaOnScreen, ShowsThePanoramaUprightUnmirroredWithTheBannerForTheFir
     // then, it keeps the view at its start values for the whole test.
     auto hold_tour = [&] { client.key(XK_Shift_L); };
 
-    // The first textured frame, with the banner over it.
+    // The first textured frame, with the banner over it: the banner and the panorama around
+    // it may come in either order, and the picture counts once both are there.
+    auto identity = [](TexturePoint p) { return p; };
+    const auto early_points = probe_points(true);
     test::Image early;
     ASSERT_TRUE(test::wait_until(
         [&] {
             hold_tour();
             early = client.screenshot();
-            return banner_difference(early) < 4;  // the other banner is 22 off
+            // The other banner is 22 off.
+            return banner_difference(early) < 4 && mean_difference(early, picture, early_points, identity) < 6;
         },
         10s, 50ms))
-        << "the banner did not show; difference " << banner_difference(early);
+        << "no frame showed the banner over the panorama; banner difference " << banner_difference(early)
+        << ", panorama difference " << mean_difference(early, picture, early_points, identity);
     keep(early, "panorama_with_banner");
 
-    auto identity = [](TexturePoint p) { return p; };
-    const auto early_points = probe_points(true);
-    EXPECT_LT(mean_difference(early, picture, early_points, identity), 6);
-
     // After the banner timer: gone, and the whole view is the panorama.
-    test::Image late;
     ASSERT_TRUE(test::wait_until(
         [&] {
             hold_tour();
-            late = client.screenshot();
-            return banner_difference(late) > 40;
+            return banner_difference(client.screenshot()) > 40;
         },
         10s, 300ms))
         << "the banner is still shown";
+    // Once its window has gone, the panorama under it is drawn again: the picture is taken
+    // when the program has handled that.
+    hold_tour();
+    ASSERT_TRUE(client.ping(window)) << "the viewer did not answer";
+    const test::Image late = client.screenshot();
     keep(late, "panorama_without_banner");
     ASSERT_FALSE(program.wait_exit(0ms).has_value()) << "the viewer ended: " << program.stderr_text();
 

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
 
 #include <algorithm>
 #include <array>
@@ -217,13 +216,7 @@ protected:
 
 TEST_P(PreviewLayout, TitleCardFillsTheBoxAndEndsWithIt) {
     const CardLayout& layout = GetParam();
-    if (layout.xft_dpi) {
-        // As a desktop's settings daemon publishes it, before the program connects.
-        const std::string resources = "Xft.dpi:\t" + std::to_string(*layout.xft_dpi) + "\n";
-        XChangeProperty(client.display(), client.root(), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
-        client.sync();
-    }
+    if (layout.xft_dpi) client.set_xft_dpi(*layout.xft_dpi);  // before the program connects
     const Window host = make_host();
     test::Program program(options({"/p", std::to_string(host)}));
     const Window card = wait_for_card(host, program);

@@ -320,6 +320,13 @@ void XClient::click(int button) {
     XSync(display_, False);
 }
 
+void XClient::set_xft_dpi(int dpi) {
+    const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+    XChangeProperty(display_, root(), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+    XSync(display_, False);
+}
+
 void XClient::wheel(int button) {
     if (button != 4 && button != 5) throw std::invalid_argument("XClient::wheel: button 4 or 5");
     click(button);
@@ -392,18 +399,45 @@ bool XClient::wait_event(Window window, int type, XEvent* event, std::chrono::mi
 
 void XClient::discard_events() { XSync(display_, True); }
 
-void XClient::send_close_request(Window window) {
+bool XClient::send_protocol(Window window, const char* protocol, long time) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = atom("WM_PROTOCOLS");
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(atom("WM_DELETE_WINDOW"));
-    event.xclient.data.l[1] = CurrentTime;
+    event.xclient.data.l[0] = static_cast<long>(atom(protocol));
+    event.xclient.data.l[1] = time;
+    event.xclient.data.l[2] = static_cast<long>(window);
     XErrorTrap trap(display_);
     // An empty event mask sends it to the client that created the window.
     XSendEvent(display_, window, False, NoEventMask, &event);
-    if (trap.error() != 0) throw std::runtime_error("XClient::send_close_request: no window " + hex(window));
+    return trap.error() == 0;
+}
+
+bool XClient::ping(Window window, std::chrono::milliseconds timeout) {
+    // The answer goes to the root window, for the clients that select its substructure; the
+    // time field tells this ping's answer from others.
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, root(), &attributes);
+    XSelectInput(display_, root(), attributes.your_event_mask | SubstructureNotifyMask);
+    const long stamp = ++pings_;
+    const bool sent = send_protocol(window, "_NET_WM_PING", stamp);
+    const bool answered = sent && wait_until(
+                                      [&] {
+                                          XEvent reply;
+                                          while (XCheckTypedWindowEvent(display_, root(), ClientMessage, &reply))
+                                              if (reply.xclient.data.l[1] == stamp) return true;
+                                          return false;
+                                      },
+                                      timeout, 1ms);
+    XSelectInput(display_, root(), attributes.your_event_mask);
+    if (!sent) throw std::runtime_error("XClient::ping: no window " + hex(window));
+    return answered;
+}
+
+void XClient::send_close_request(Window window) {
+    if (!send_protocol(window, "WM_DELETE_WINDOW", CurrentTime))
+        throw std::runtime_error("XClient::send_close_request: no window " + hex(window));
 }
 
 void XClient::focus(Window window) {

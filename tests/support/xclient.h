@@ -108,9 +108,18 @@ public:
                     std::chrono::milliseconds timeout = std::chrono::seconds(5));
     void discard_events();
 
+    // Waits until the client that owns the window has handled every event that reached it
+    // before now and the server has carried out what that client asked for meanwhile (its
+    // drawing included): a _NET_WM_PING goes to the window behind those events, as a window
+    // manager sends one, and the client's answer comes back behind its earlier requests.
+    // False when no answer came in time.
+    bool ping(Window window, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // A WM_PROTOCOLS client message with WM_DELETE_WINDOW to the window's owner, as a window
     // manager sends when the user closes the window.
     void send_close_request(Window window);
+    // Publishes the Xft.dpi resource on the root window, as a desktop's settings daemon does;
+    // clients read it when they connect, so it counts for those that connect afterwards.
+    void set_xft_dpi(int dpi);
     // Gives the window the input focus (takes it from the program under test).
     void focus(Window window);
     Window focused_window();
@@ -129,9 +138,12 @@ public:
 
 private:
     Image capture(int x, int y, int width, int height);
+    // A WM_PROTOCOLS client message to the window's owner; false when the window is gone.
+    bool send_protocol(Window window, const char* protocol, long time);
     std::vector<Window> search(const std::string& name, bool first_only);
 
     Display* display_ = nullptr;
+    long pings_ = 0;
 };
 
 }  // namespace test

@@ -29,6 +29,7 @@
 #include "support/image.h"
 #include "support/program.h"
 #include "support/files.h"
+#include "support/wait.h"
 #include "support/xclient.h"
 #include "viewer/form1.h"
 
@@ -57,13 +58,28 @@ std::optional<GLint> limit;
 std::string scratch_file_on_disk;
 void (*recorder_upload)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const GLvoid*);
 
+// How far behind the pointer OpenGL reads an image of three-byte pixels, by the context's
+// unpack state: rows start on `alignment` boundaries.
+std::size_t bytes_the_upload_reads(GLsizei width, GLsizei height) {
+    GLint alignment = 4, row_length = 0, skip_rows = 0, skip_pixels = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &row_length);
+    glGetIntegerv(GL_UNPACK_SKIP_ROWS, &skip_rows);
+    glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &skip_pixels);
+    const std::size_t row = std::size_t(row_length > 0 ? row_length : width) * 3;
+    const std::size_t stride = (row + std::size_t(alignment) - 1) / std::size_t(alignment) * std::size_t(alignment);
+    return std::size_t(skip_rows + height - 1) * stride + std::size_t(skip_pixels + width) * 3;
+}
+
 void capturing_upload(GLenum target, GLint level, GLint internal_format, GLsizei width, GLsizei height,
                       GLint border, GLenum format, GLenum type, const GLvoid* pixels) {
     Upload u{target, level, internal_format, border, width, height, format, type, {}, pixels != nullptr,
              fs::exists(fs::symlink_status(scratch_file_on_disk))};
     if (pixels && width > 0 && height > 0) {
+        // Read here as OpenGL will read it, so that the sanitizer build catches an overrun that
+        // Mesa's own, uninstrumented code would not report.
         const auto* p = static_cast<const unsigned char*>(pixels);
-        u.bytes.assign(p, p + std::size_t(width) * std::size_t(height) * 3);
+        u.bytes.assign(p, p + bytes_the_upload_reads(width, height));
     }
     uploads.push_back(std::move(u));
     test::GlRecorder* recorder = test::GlRecorder::active;
@@ -242,6 +258,27 @@ TEST_F(TextureTest, TextureRowZeroIsThePicturesBottomRow) {
     EXPECT_TRUE(same_bytes(texture, as_texture_rows(picture)));
 }
 
+// A picture whose rows are no multiple of four bytes: the read-back holds them back to back,
+// and the texture must hold just those bytes, none read from beyond the buffer's end (which the
+// sanitizer build stops at).
+TEST_F(TextureTest, AnOddWidthGoesUpAsTheBufferHoldsIt) {
+    rt::Pixels odd{5, 3, {}};
+    for (int i = 0; i < 5 * 3 * 3; ++i) odd.rgb.push_back(static_cast<std::uint8_t>(10 + 5 * i));
+    Form1.Foto_Buyuk.picture = rt::Picture::from_pixels(odd);
+    start_viewer();
+    ASSERT_EQ(uploads.size(), 1u);
+    ASSERT_EQ(uploads[0].width, 5);
+    ASSERT_EQ(uploads[0].height, 3);
+    ASSERT_EQ(uploads[0].bytes.size(), 5u * 3 * 3) << "OpenGL reads other bytes than the buffer's";
+    ASSERT_EQ(bound_texture_level().width, 5);
+
+    std::vector<unsigned char> texture(uploads[0].bytes.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGR_EXT, GL_UNSIGNED_BYTE, texture.data());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_TRUE(same_bytes(texture, uploads[0].bytes));
+}
+
 // --- the scratch folder on disk ---------------------------------------------------------
 
 TEST_F(TextureTest, TheScratchFileLivesOnlyDuringTheLoadAndTheEmptyFolderGoesWithIt) {
@@ -332,11 +369,21 @@ TEST_P(UnwritableScratch, LeavesTheSphereUntexturedAndTheBannerShown) {
     }
 
     // The viewer runs on: it keeps handling its messages and draws the sphere in its plain
-    // white, away from the banner in the middle.
-    rt::pump_messages(300);
+    // white, away from the banner in the middle (once the server has shown what it drew).
+    test::XClient client;
+    const std::pair<int, int> points[] = {{100, 100}, {900, 650}, {512, 600}};
+    test::Image screen;
+    test::wait_until(
+        [&] {
+            rt::pump_messages(20);
+            screen = client.screenshot();
+            for (auto [x, y] : points)
+                if (screen.at(x, y) != std::array<std::uint8_t, 3>{255, 255, 255}) return false;
+            return true;
+        },
+        std::chrono::seconds(10));
     EXPECT_TRUE(Form1.loaded());
-    const test::Image screen = test::XClient().screenshot();
-    for (auto [x, y] : {std::pair{100, 100}, std::pair{900, 650}, std::pair{512, 600}})
+    for (auto [x, y] : points)
         EXPECT_EQ(screen.at(x, y), (std::array<std::uint8_t, 3>{255, 255, 255})) << "at " << x << "," << y;
     EXPECT_FALSE(Form1.LoadGLTextures());
 }

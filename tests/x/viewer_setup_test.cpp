@@ -606,6 +606,27 @@ TEST_F(Viewer, ResizeCentresBothBanners) {
     }
 }
 
+// Label1's place is stored in twips, as the form's: 120 twips from the top are 8 pixels at
+// 96 dpi and 10 at 120, the dpi that the desktop publishes as Xft.dpi.
+struct LabelPlace {
+    int dpi;
+    float top_pixels;
+};
+void PrintTo(const LabelPlace& place, std::ostream* out) { *out << place.dpi << " dpi"; }
+class Label1Place : public Viewer, public ::testing::WithParamInterface<LabelPlace> {};
+
+TEST_P(Label1Place, StandsAt120TwipsFromTheTop) {
+    test::XClient(test::shared_server().display()).set_xft_dpi(GetParam().dpi);
+    show_viewer();
+    ASSERT_EQ(rt::Screen::TwipsPerPixelY(), 1440.0f / static_cast<float>(GetParam().dpi))
+        << "the program read the dpi before it was published";
+    EXPECT_EQ(Form1.Label1.left, 0.0f);
+    EXPECT_EQ(Form1.Label1.top, GetParam().top_pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, Label1Place, ::testing::Values(LabelPlace{96, 8}, LabelPlace{120, 10}),
+                         [](const auto& place) { return std::to_string(place.param.dpi) + "dpi"; });
+
 TEST_F(Viewer, BannerTimerHidesBothBannersOnceAndStops) {
     show_viewer();
     test::XClient x(test::shared_server().display());
