@@ -3,11 +3,9 @@
 // redraw took (median and 95th percentile, quick and full redraws apart). With DISPLAY set it
 // measures on that display; without one it starts a private Xvfb per screen size (1024 x 768,
 // then 1920 x 1080) and measures each in a child process of its own, since the viewer's form
-// and the X connection live once per process. Depends on the viewer library, Xvfb and Mesa;
-// it asserts nothing and changes nothing in the viewer.
+// and the X connection live once per process. Depends on the viewer library, the test support's
+// Xvfb and Mesa; it asserts nothing and changes nothing in the viewer.
 #include <GL/gl.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,12 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/app.h"
 #include "platform/forms.h"
 #include "platform/gl_api.h"
+#include "support/files.h"
+#include "support/xvfb_server.h"
 #include "viewer/form1.h"
 
 namespace {
@@ -69,12 +70,7 @@ void print_times(const char* what, const std::vector<double>& times) {
 
 // Runs the viewer on the current DISPLAY and prints the figures; ends the process.
 [[noreturn]] void measure() {
-    std::string c_root = (std::filesystem::temp_directory_path() / "telvara-bench-XXXXXX").string();
-    if (!mkdtemp(c_root.data())) {
-        std::perror("bench_pace: mkdtemp");
-        std::_Exit(1);
-    }
-    setenv("TELVARA_C_ROOT", c_root.c_str(), 1);
+    const test::TempCRoot c_root;
     count_redraws();
 
     std::vector<double> quick, full, idle, gaps;
@@ -129,62 +125,29 @@ void print_times(const char* what, const std::vector<double>& times) {
     }
     print_times("quick, back to back", tight);
     std::fflush(stdout);
-    std::filesystem::remove_all(c_root);
     // No orderly end of the viewer: it would restore procedures and show the cursor for nothing.
+    // So no destructor runs either, and the C: root goes by hand.
+    std::filesystem::remove_all(c_root.path());
     std::_Exit(0);
 }
 
-// Starts Xvfb with the screen size; returns its process id and the display name.
-pid_t start_xvfb(int width, int height, std::string& display_name) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        int null_fd = open("/dev/null", O_WRONLY);
-        if (null_fd >= 0) {
-            dup2(null_fd, STDOUT_FILENO);
-            dup2(null_fd, STDERR_FILENO);
-        }
-        std::string fd = std::to_string(fds[1]);
-        std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (pid < 0 || number.empty()) {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        return -1;
-    }
-    display_name = ":" + number;
-    return pid;
-}
-
 int measure_in_private_xvfb(int width, int height) {
-    std::string display_name;
-    pid_t xvfb = start_xvfb(width, height, display_name);
-    if (xvfb < 0) {
-        std::fprintf(stderr, "bench_pace: could not start Xvfb at %d x %d\n", width, height);
+    std::optional<test::XvfbServer> xvfb;
+    try {
+        xvfb.emplace(test::XvfbOptions{.width = width, .height = height});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_pace: could not start Xvfb at %d x %d: %s\n", width, height, e.what());
         return 1;
     }
     std::fflush(stdout);
     pid_t child = fork();
     if (child == 0) {
-        setenv("DISPLAY", display_name.c_str(), 1);
+        setenv("DISPLAY", xvfb->display().c_str(), 1);
         measure();
     }
     int status = 0;
     if (child > 0) waitpid(child, &status, 0);
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
+    xvfb.reset();
     if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "bench_pace: the viewer at %d x %d ended early (status %d)\n", width, height, status);
         return 1;

@@ -4,12 +4,11 @@
 // the floor of the loader's work. Prints medians over several runs and their ratios; asserts
 // nothing. Each run is a child process of this program (the real start-up, "/s", through the
 // form runtime), so every figure includes the first touch of fresh memory as a real start has.
-// Needs an X server with GLX; without DISPLAY it starts an Xvfb of its own at 1024 x 768.
+// Needs an X server with GLX; without DISPLAY it starts an Xvfb of its own at 1024 x 768 (the
+// test support's).
 //
 // The loader's steps are timed from outside: OpenGL and SwapBuffers through the layer's call
 // tables, the picture save and the read-back through linker wrappers (bench/CMakeLists.txt).
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,6 +24,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +36,8 @@
 #include "platform/picture.h"
 #include "platform/win32.h"
 #include "shell/ekran_koru_yordam.h"
+#include "support/files.h"
+#include "support/xvfb_server.h"
 #include "viewer/scratch_bitmap.h"
 
 extern char** environ;
@@ -184,43 +186,6 @@ int run_bare_decode() {
 
 // --- the parent: a display, the runs, the figures ------------------------------------------
 
-struct Xvfb {
-    pid_t pid = -1;
-    ~Xvfb() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
-// Starts Xvfb on a display number it picks itself and answers ":N".
-std::string start_xvfb(Xvfb& server) {
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
-    const std::string fd_text = std::to_string(fds[1]);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) ::dup2(null, 2);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                 static_cast<char*>(nullptr));
-        std::_Exit(127);
-    }
-    ::close(fds[1]);
-    if (pid < 0) {
-        ::close(fds[0]);
-        return {};
-    }
-    server.pid = pid;
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    return number.empty() ? std::string() : ":" + number;
-}
-
 // Runs this program again in a mode and answers the figures it printed.
 std::map<std::string, double> run_child(const char* self, const char* mode) {
     int fds[2];
@@ -272,26 +237,21 @@ double median(std::vector<double> values) {
 }
 
 int run_benchmark(const char* self) {
-    Xvfb server;
+    std::optional<test::XvfbServer> server;
     if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
-        const std::string display = start_xvfb(server);
-        if (display.empty()) {
-            std::fprintf(stderr, "bench_startup: no DISPLAY, and Xvfb could not be started\n");
+        try {
+            server.emplace();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench_startup: no DISPLAY, and Xvfb could not be started: %s\n", e.what());
             return 1;
         }
-        ::setenv("DISPLAY", display.c_str(), 1);
-        std::printf("No DISPLAY: running on a private Xvfb %s at 1024 x 768.\n", display.c_str());
+        ::setenv("DISPLAY", server->display().c_str(), 1);
+        std::printf("No DISPLAY: running on a private Xvfb %s at 1024 x 768.\n", server->display().c_str());
     }
     // The scratch bitmap goes to a fresh C: root in memory, as $XDG_RUNTIME_DIR is on a desktop.
-    const std::filesystem::path memory = "/dev/shm";
-    std::string root = ((std::filesystem::is_directory(memory) ? memory : std::filesystem::temp_directory_path()) /
-                        "telvara-bench-XXXXXX")
-                           .string();
-    if (!::mkdtemp(root.data())) {
-        std::fprintf(stderr, "bench_startup: cannot make a C: root\n");
-        return 1;
-    }
-    ::setenv("TELVARA_C_ROOT", root.c_str(), 1);
+    const std::string memory = "/dev/shm";
+    const test::TempDir root(std::filesystem::is_directory(memory) ? memory : std::string());
+    const test::ScopedEnv c_root("TELVARA_C_ROOT", root.path().c_str());
 
     // One start first, not counted: it warms the shader cache and the page cache, as any
     // start after the first one on a machine finds them.
@@ -304,7 +264,6 @@ int run_benchmark(const char* self) {
         for (auto& [name, value] : figures) start_ups[name].push_back(value);
         for (auto& [name, value] : run_child(self, "--bare-decode")) bare[name].push_back(value);
     }
-    std::filesystem::remove_all(root);
     if (start_ups["total"].empty() || bare["bare_decode"].empty()) {
         std::fprintf(stderr, "bench_startup: no run reached its first textured frame\n");
         return 1;

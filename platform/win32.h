@@ -178,59 +178,60 @@ struct LOGPALETTE {
     PALETTEENTRY palPalEntry[256] = {};
 };
 
-// The calls. Each entry's default is the X11/GLX implementation.
+// The calls, one line each: the name, the name of its X11/GLX implementation (namespace x11,
+// platform/x11/internal.h), the result, the parameters and the arguments that hand them on.
+// This one list makes the table, the wrappers below, the implementations' declarations, the
+// default table and the tests' replacement hooks, so none of them can drift from another.
+// ClaimInstance is no system call: this copy's claim on its screen, taken at most once and held
+// until the process ends; 1 when this copy holds it, 0 when another copy does.
+#define TELVARA_WIN32_FUNCTIONS(X)                                                                  \
+    X(SetWindowLongA, set_window_long, WNDPROC, (HWND window, int index, WNDPROC procedure),        \
+      (window, index, procedure))                                                                   \
+    X(CallWindowProcA, call_window_proc, LRESULT,                                                   \
+      (WNDPROC procedure, HWND window, UINT message, WPARAM wparam, LPARAM lparam),                 \
+      (procedure, window, message, wparam, lparam))                                                 \
+    X(FindWindowA, find_window, HWND, (const char* class_name, const char* window_name),            \
+      (class_name, window_name))                                                                    \
+    X(SetParent, set_parent, HWND, (HWND child, HWND new_parent), (child, new_parent))              \
+    X(GetClientRect, get_client_rect, BOOL, (HWND window, RECT* rect), (window, rect))              \
+    X(IsWindow, is_window, BOOL, (HWND window), (window))                                           \
+    X(SetWindowPos, set_window_pos, BOOL,                                                           \
+      (HWND window, HWND insert_after, int x, int y, int cx, int cy, UINT flags),                   \
+      (window, insert_after, x, y, cx, cy, flags))                                                  \
+    X(GetActiveWindow, get_active_window, HWND, (), ())                                             \
+    X(ShowCursor, show_cursor, int, (BOOL show), (show))                                            \
+    X(GetCursorPos, get_cursor_pos, BOOL, (POINT* point), (point))                                  \
+    X(SetCursorPos, set_cursor_pos, BOOL, (int x, int y), (x, y))                                   \
+    X(RegisterHotKey, register_hot_key, BOOL, (HWND window, int id, UINT modifiers, UINT virtual_key), \
+      (window, id, modifiers, virtual_key))                                                         \
+    X(ChoosePixelFormat, choose_pixel_format, int, (HDC dc, const PIXELFORMATDESCRIPTOR* descriptor), \
+      (dc, descriptor))                                                                             \
+    X(SetPixelFormat, set_pixel_format, BOOL,                                                       \
+      (HDC dc, int format, const PIXELFORMATDESCRIPTOR* descriptor), (dc, format, descriptor))      \
+    X(GetPixelFormat, get_pixel_format, int, (HDC dc), (dc))                                        \
+    X(DescribePixelFormat, describe_pixel_format, int,                                              \
+      (HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR* descriptor), (dc, format, size, descriptor)) \
+    X(wglCreateContext, wgl_create_context, HGLRC, (HDC dc), (dc))                                  \
+    X(wglMakeCurrent, wgl_make_current, BOOL, (HDC dc, HGLRC context), (dc, context))               \
+    X(SwapBuffers, swap_buffers, BOOL, (HDC dc), (dc))                                              \
+    X(CreatePalette, create_palette, HPALETTE, (const LOGPALETTE* palette), (palette))              \
+    X(SelectPalette, select_palette, HPALETTE, (HDC dc, HPALETTE palette, BOOL force_background),   \
+      (dc, palette, force_background))                                                              \
+    X(RealizePalette, realize_palette, UINT, (HDC dc), (dc))                                        \
+    X(ClaimInstance, claim_instance, BOOL, (), ())
+
 struct Win32Api {
-    WNDPROC (*SetWindowLongA)(HWND, int index, WNDPROC);
-    LRESULT (*CallWindowProcA)(WNDPROC, HWND, UINT, WPARAM, LPARAM);
-    HWND (*FindWindowA)(const char* class_name, const char* window_name);
-    HWND (*SetParent)(HWND child, HWND new_parent);
-    BOOL (*GetClientRect)(HWND, RECT*);
-    BOOL (*IsWindow)(HWND);
-    BOOL (*SetWindowPos)(HWND, HWND insert_after, int x, int y, int cx, int cy, UINT flags);
-    HWND (*GetActiveWindow)();
-    int (*ShowCursor)(BOOL show);
-    BOOL (*GetCursorPos)(POINT*);
-    BOOL (*SetCursorPos)(int x, int y);
-    BOOL (*RegisterHotKey)(HWND, int id, UINT modifiers, UINT virtual_key);
-    int (*ChoosePixelFormat)(HDC, const PIXELFORMATDESCRIPTOR*);
-    BOOL (*SetPixelFormat)(HDC, int format, const PIXELFORMATDESCRIPTOR*);
-    int (*GetPixelFormat)(HDC);
-    int (*DescribePixelFormat)(HDC, int format, UINT size, PIXELFORMATDESCRIPTOR*);
-    HGLRC (*wglCreateContext)(HDC);
-    BOOL (*wglMakeCurrent)(HDC, HGLRC);
-    BOOL (*SwapBuffers)(HDC);
-    HPALETTE (*CreatePalette)(const LOGPALETTE*);
-    HPALETTE (*SelectPalette)(HDC, HPALETTE, BOOL force_background);
-    UINT (*RealizePalette)(HDC);
-    // Not a system call: this copy's claim on its screen, taken at most once and held until
-    // the process ends. 1 when this copy holds it, 0 when another copy does.
-    BOOL (*ClaimInstance)();
+#define TELVARA_WIN32_MEMBER(name, implementation, result, params, args) result(*name) params = nullptr;
+    TELVARA_WIN32_FUNCTIONS(TELVARA_WIN32_MEMBER)
+#undef TELVARA_WIN32_MEMBER
 };
 
+// The table in use; its entries start as the real implementations.
 Win32Api& win32_api();
 // The real implementations, for a test that replaced an entry and wants to forward.
 const Win32Api& win32_default_api();
 
-inline WNDPROC SetWindowLongA(HWND w, int index, WNDPROC p) { return win32_api().SetWindowLongA(w, index, p); }
-inline LRESULT CallWindowProcA(WNDPROC p, HWND w, UINT m, WPARAM wp, LPARAM lp) { return win32_api().CallWindowProcA(p, w, m, wp, lp); }
-inline HWND FindWindowA(const char* c, const char* n) { return win32_api().FindWindowA(c, n); }
-inline HWND SetParent(HWND child, HWND parent) { return win32_api().SetParent(child, parent); }
-inline BOOL GetClientRect(HWND w, RECT* r) { return win32_api().GetClientRect(w, r); }
-inline BOOL IsWindow(HWND w) { return win32_api().IsWindow(w); }
-inline BOOL SetWindowPos(HWND w, HWND after, int x, int y, int cx, int cy, UINT flags) { return win32_api().SetWindowPos(w, after, x, y, cx, cy, flags); }
-inline HWND GetActiveWindow() { return win32_api().GetActiveWindow(); }
-inline int ShowCursor(BOOL show) { return win32_api().ShowCursor(show); }
-inline BOOL GetCursorPos(POINT* p) { return win32_api().GetCursorPos(p); }
-inline BOOL SetCursorPos(int x, int y) { return win32_api().SetCursorPos(x, y); }
-inline BOOL RegisterHotKey(HWND w, int id, UINT mods, UINT vk) { return win32_api().RegisterHotKey(w, id, mods, vk); }
-inline int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) { return win32_api().ChoosePixelFormat(dc, pfd); }
-inline BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd) { return win32_api().SetPixelFormat(dc, format, pfd); }
-inline int GetPixelFormat(HDC dc) { return win32_api().GetPixelFormat(dc); }
-inline int DescribePixelFormat(HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR* pfd) { return win32_api().DescribePixelFormat(dc, format, size, pfd); }
-inline HGLRC wglCreateContext(HDC dc) { return win32_api().wglCreateContext(dc); }
-inline BOOL wglMakeCurrent(HDC dc, HGLRC rc) { return win32_api().wglMakeCurrent(dc, rc); }
-inline BOOL SwapBuffers(HDC dc) { return win32_api().SwapBuffers(dc); }
-inline HPALETTE CreatePalette(const LOGPALETTE* p) { return win32_api().CreatePalette(p); }
-inline HPALETTE SelectPalette(HDC dc, HPALETTE p, BOOL bg) { return win32_api().SelectPalette(dc, p, bg); }
-inline UINT RealizePalette(HDC dc) { return win32_api().RealizePalette(dc); }
-inline BOOL ClaimInstance() { return win32_api().ClaimInstance(); }
+#define TELVARA_WIN32_WRAPPER(name, implementation, result, params, args) \
+    inline result name params { return win32_api().name args; }
+TELVARA_WIN32_FUNCTIONS(TELVARA_WIN32_WRAPPER)
+#undef TELVARA_WIN32_WRAPPER

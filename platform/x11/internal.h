@@ -106,30 +106,10 @@ double screen_dpi();
 int screen_width();
 int screen_height();
 
-// The implementations behind win32_api().
-WNDPROC set_window_long(HWND, int, WNDPROC);
-LRESULT call_window_proc(WNDPROC, HWND, UINT, WPARAM, LPARAM);
-HWND find_window(const char*, const char*);
-HWND set_parent(HWND, HWND);
-BOOL get_client_rect(HWND, RECT*);
-BOOL is_window(HWND);
-BOOL set_window_pos(HWND, HWND, int, int, int, int, UINT);
-HWND get_active_window();
-int show_cursor(BOOL);
-BOOL get_cursor_pos(POINT*);
-BOOL set_cursor_pos(int, int);
-BOOL register_hot_key(HWND, int, UINT, UINT);
-int choose_pixel_format(HDC, const PIXELFORMATDESCRIPTOR*);
-BOOL set_pixel_format(HDC, int, const PIXELFORMATDESCRIPTOR*);
-int get_pixel_format(HDC);
-int describe_pixel_format(HDC, int, UINT, PIXELFORMATDESCRIPTOR*);
-HGLRC wgl_create_context(HDC);
-BOOL wgl_make_current(HDC, HGLRC);
-BOOL swap_buffers(HDC);
-HPALETTE create_palette(const LOGPALETTE*);
-HPALETTE select_palette(HDC, HPALETTE, BOOL);
-UINT realize_palette(HDC);
-BOOL claim_instance();
+// The implementations behind win32_api(), declared from its list.
+#define TELVARA_WIN32_IMPLEMENTATION(name, implementation, result, params, args) result implementation params;
+TELVARA_WIN32_FUNCTIONS(TELVARA_WIN32_IMPLEMENTATION)
+#undef TELVARA_WIN32_IMPLEMENTATION
 
 // Sends a message to a window's current procedure now (the layer's SendMessage).
 LRESULT send_message(Window window, UINT message, WPARAM wparam, LPARAM lparam);

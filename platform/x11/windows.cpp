@@ -339,13 +339,9 @@ HWND get_active_window() {
 
 const Win32Api& win32_default_api() {
     static const Win32Api api{
-        x11::set_window_long,  x11::call_window_proc,  x11::find_window,     x11::set_parent,
-        x11::get_client_rect,  x11::is_window,         x11::set_window_pos,  x11::get_active_window,
-        x11::show_cursor,      x11::get_cursor_pos,    x11::set_cursor_pos,  x11::register_hot_key,
-        x11::choose_pixel_format, x11::set_pixel_format, x11::get_pixel_format,
-        x11::describe_pixel_format, x11::wgl_create_context, x11::wgl_make_current,
-        x11::swap_buffers,     x11::create_palette,    x11::select_palette,  x11::realize_palette,
-        x11::claim_instance,
+#define TELVARA_WIN32_DEFAULT(name, implementation, result, params, args) .name = x11::implementation,
+        TELVARA_WIN32_FUNCTIONS(TELVARA_WIN32_DEFAULT)
+#undef TELVARA_WIN32_DEFAULT
     };
     return api;
 }

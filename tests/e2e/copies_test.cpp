@@ -17,10 +17,10 @@
 
 #include "support/panorama_view.h"
 #include "support/program.h"
-#include "support/temp_files.h"
+#include "support/files.h"
 #include "support/wait.h"
 #include "support/xclient.h"
-#include "support/xvfb.h"
+#include "support/xvfb_server.h"
 
 namespace {
 
@@ -32,27 +32,27 @@ const std::string kCaption = "Telvara Ekran Koruyucusu";
 constexpr auto kLong = 60s;
 
 // A copy on a display, with drive C: and the configuration home given.
-xtest::ProgramOptions copy_on(const std::string& display, const std::string& c_root, const std::string& config_home,
+test::ProgramOptions copy_on(const std::string& display, const std::string& c_root, const std::string& config_home,
                               std::vector<std::string> args) {
-    xtest::ProgramOptions options;
+    test::ProgramOptions options;
     options.args = std::move(args);
     options.env = {{"DISPLAY", display}, {"TELVARA_C_ROOT", c_root}, {"XDG_CONFIG_HOME", config_home}};
     return options;
 }
 
 // The owner of the claim on screen 0, as the server has it; None when nobody holds it.
-Window claim_owner(xtest::XClient& x) { return XGetSelectionOwner(x.display(), x.atom("_TELVARA_INSTANCE_S0")); }
+Window claim_owner(test::XClient& x) { return XGetSelectionOwner(x.display(), x.atom("_TELVARA_INSTANCE_S0")); }
 
 // The viewer on each display shows the panorama's start view at some moment. A key now and then
 // holds every tour back meanwhile, so that no view moves before it is looked at.
-bool all_draw_the_panorama(const std::vector<xtest::XClient*>& displays) {
+bool all_draw_the_panorama(const std::vector<test::XClient*>& displays) {
     std::vector<bool> seen(displays.size(), false);
-    return xtest::wait_until(
+    return test::wait_until(
         [&] {
             bool all = true;
             for (std::size_t i = 0; i < displays.size(); ++i) {
                 displays[i]->key(XK_Shift_L);
-                if (!seen[i]) seen[i] = xtest::shows_start_view(displays[i]->screenshot());
+                if (!seen[i]) seen[i] = test::shows_start_view(displays[i]->screenshot());
                 all = all && seen[i];
             }
             return all;
@@ -61,14 +61,14 @@ bool all_draw_the_panorama(const std::vector<xtest::XClient*>& displays) {
 }
 
 // F10: the orderly end of a viewer, with status 0.
-void end_with_f10(xtest::XClient& x, Window viewer, xtest::Program& copy) {
-    ASSERT_TRUE(xtest::wait_until([&] { return x.focus_within(viewer); }, kLong)) << "the viewer never got the focus";
+void end_with_f10(test::XClient& x, Window viewer, test::Program& copy) {
+    ASSERT_TRUE(test::wait_until([&] { return x.focus_within(viewer); }, kLong)) << "the viewer never got the focus";
     x.key(XK_F10);
     EXPECT_EQ(copy.wait_exit(kLong), 0) << copy.stderr_text();
 }
 
 // The connections the server has taken: its open sockets, the listening ones included.
-std::size_t server_sockets(const xtest::XvfbServer& server) {
+std::size_t server_sockets(const test::XvfbServer& server) {
     std::size_t sockets = 0;
     std::error_code error;
     for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(server.server_pid()) + "/fd", error))
@@ -79,14 +79,14 @@ std::size_t server_sockets(const xtest::XvfbServer& server) {
 // Starts copies so that they all set out at the same moment: while this client holds the
 // server grabbed, each copy gets as far as its connection, which the server takes but does not
 // answer; once it has taken all of them, the grab ends and every copy goes on at once.
-std::vector<std::unique_ptr<xtest::Program>> start_at_once(const xtest::XvfbServer& server, xtest::XClient& x,
-                                                           int count, const xtest::ProgramOptions& options) {
+std::vector<std::unique_ptr<test::Program>> start_at_once(const test::XvfbServer& server, test::XClient& x,
+                                                           int count, const test::ProgramOptions& options) {
     XGrabServer(x.display());
     x.sync();
     const std::size_t before = server_sockets(server);
-    std::vector<std::unique_ptr<xtest::Program>> copies;
-    for (int i = 0; i < count; ++i) copies.push_back(std::make_unique<xtest::Program>(options));
-    const bool connected = xtest::wait_until([&] { return server_sockets(server) >= before + count; }, kLong, 10ms);
+    std::vector<std::unique_ptr<test::Program>> copies;
+    for (int i = 0; i < count; ++i) copies.push_back(std::make_unique<test::Program>(options));
+    const bool connected = test::wait_until([&] { return server_sockets(server) >= before + count; }, kLong, 10ms);
     XUngrabServer(x.display());
     x.sync();
     EXPECT_TRUE(connected) << "not every copy connected";
@@ -96,16 +96,16 @@ std::vector<std::unique_ptr<xtest::Program>> start_at_once(const xtest::XvfbServ
 // --- copies on one display ---------------------------------------------------------------
 
 TEST(CopiesAtOnce, OneRunsItsViewerAndDrawsThePanoramaTheOthersEndQuietly) {
-    xtest::XvfbServer server;
-    xtest::XClient x(server.display());
+    test::XvfbServer server;
+    test::XClient x(server.display());
     test::TempDir c_root, config;
     constexpr int kCopies = 10, kRounds = 5;
     for (int round = 1; round <= kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const auto copies = start_at_once(server, x, kCopies, copy_on(server.display(), c_root.path(), config.path(), {"/s"}));
 
-        std::vector<xtest::Program*> running;
-        const bool settled = xtest::wait_until(
+        std::vector<test::Program*> running;
+        const bool settled = test::wait_until(
             [&] {
                 running.clear();
                 for (auto& copy : copies)
@@ -134,15 +134,15 @@ TEST(CopiesAtOnce, OneRunsItsViewerAndDrawsThePanoramaTheOthersEndQuietly) {
 // at once and quietly; a configure dialog or a preview, which the caption never stops, runs.
 // Another client holds the claim here, so that no captioned window exists to be found.
 TEST(Claim, HeldElsewhereStopsAViewerButNotADialogOrAPreview) {
-    xtest::XvfbServer server;
-    xtest::XClient x(server.display());
+    test::XvfbServer server;
+    test::XClient x(server.display());
     test::TempDir c_root, config;
     const Window holder = x.create_window(1, 1, "holder", false);
     XSetSelectionOwner(x.display(), x.atom("_TELVARA_INSTANCE_S0"), holder, CurrentTime);
     x.sync();
     ASSERT_EQ(claim_owner(x), holder);
     auto start = [&](std::vector<std::string> args) {
-        return std::make_unique<xtest::Program>(copy_on(server.display(), c_root.path(), config.path(), std::move(args)));
+        return std::make_unique<test::Program>(copy_on(server.display(), c_root.path(), config.path(), std::move(args)));
     };
     {
         SCOPED_TRACE("/s");
@@ -164,7 +164,7 @@ TEST(Claim, HeldElsewhereStopsAViewerButNotADialogOrAPreview) {
         SCOPED_TRACE("/p");
         const Window host = x.create_window(152, 112, "preview host");
         auto preview = start({"/p", std::to_string(host)});
-        EXPECT_TRUE(xtest::wait_until([&] { return !x.children(host).empty(); }, kLong)) << "no card in the host";
+        EXPECT_TRUE(test::wait_until([&] { return !x.children(host).empty(); }, kLong)) << "no card in the host";
         x.destroy_window(host);
         EXPECT_EQ(preview->wait_exit(kLong), 0) << preview->stderr_text();
     }
@@ -177,7 +177,7 @@ struct Ending {
     const char* name;
     std::vector<std::string> args;
     // Ends the copy; the expected exit status.
-    std::function<void(xtest::XClient&, Window window, Window host, xtest::Program&)> end;
+    std::function<void(test::XClient&, Window window, Window host, test::Program&)> end;
     int status;
 };
 
@@ -186,8 +186,8 @@ void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 class ClaimEnds : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(ClaimEnds, WithTheCopy) {
-    xtest::XvfbServer server;
-    xtest::XClient x(server.display());
+    test::XvfbServer server;
+    test::XClient x(server.display());
     test::TempDir c_root, config;
     std::vector<std::string> args = GetParam().args;
     Window host = 0;
@@ -196,7 +196,7 @@ TEST_P(ClaimEnds, WithTheCopy) {
         args.push_back(std::to_string(host));
     }
     ASSERT_EQ(claim_owner(x), 0u);
-    xtest::Program copy(copy_on(server.display(), c_root.path(), config.path(), args));
+    test::Program copy(copy_on(server.display(), c_root.path(), config.path(), args));
     const Window window = x.find_window(kCaption, kLong);
     ASSERT_NE(window, 0u) << copy.stderr_text();
     EXPECT_NE(claim_owner(x), 0u) << "the copy holds no claim";
@@ -204,11 +204,11 @@ TEST_P(ClaimEnds, WithTheCopy) {
 
     GetParam().end(x, window, host, copy);
     EXPECT_EQ(copy.wait_exit(kLong), GetParam().status) << copy.stderr_text();
-    EXPECT_TRUE(xtest::wait_until([&] { return claim_owner(x) == 0; }, kLong)) << "the claim outlived the copy";
+    EXPECT_TRUE(test::wait_until([&] { return claim_owner(x) == 0; }, kLong)) << "the claim outlived the copy";
 
     // And the next viewer runs.
-    xtest::Program next(copy_on(server.display(), c_root.path(), config.path(), {"/s"}));
-    ASSERT_TRUE(xtest::wait_until([&] { return x.find_windows(kCaption).size() == 1 && claim_owner(x) != 0; }, kLong))
+    test::Program next(copy_on(server.display(), c_root.path(), config.path(), {"/s"}));
+    ASSERT_TRUE(test::wait_until([&] { return x.find_windows(kCaption).size() == 1 && claim_owner(x) != 0; }, kLong))
         << next.stderr_text();
     const Window viewer = x.find_windows(kCaption)[0];
     ASSERT_TRUE(x.wait_mapped(viewer, kLong)) << next.stderr_text();
@@ -223,13 +223,13 @@ INSTANTIATE_TEST_SUITE_P(
         Ending{"ViewerByTheActiveWindowWatch", {"/s"},
                [](auto& x, Window w, Window, auto&) {
                    ASSERT_TRUE(x.wait_mapped(w, kLong));
-                   ASSERT_TRUE(xtest::wait_until([&] { return x.focus_within(w); }, kLong));
+                   ASSERT_TRUE(test::wait_until([&] { return x.focus_within(w); }, kLong));
                    ASSERT_TRUE(all_draw_the_panorama({&x}));
                    // A change on the drawn screen (the tour's first zoom, or the banner going)
                    // shows that ticks ran while the viewer held the focus: the watch has its
                    // window.
-                   const xtest::Image first = x.screenshot();
-                   ASSERT_TRUE(xtest::wait_until([&] { return x.screenshot().rgb != first.rgb; }, kLong, 50ms));
+                   const test::Image first = x.screenshot();
+                   ASSERT_TRUE(test::wait_until([&] { return x.screenshot().rgb != first.rgb; }, kLong, 50ms));
                    x.focus(x.create_window(10, 10, "another program"));
                },
                0},
@@ -248,14 +248,14 @@ INSTANTIATE_TEST_SUITE_P(
 // Two copies of one user, each the only one on its display, started together: both run their
 // viewer, and their round trips through the one scratch file do not spoil each other's texture.
 TEST(TwoDisplays, CopiesOfOneUserBothDrawThePanoramaAndLeaveDriveCEmpty) {
-    xtest::XvfbServer first_server, second_server;
-    xtest::XClient first(first_server.display()), second(second_server.display());
+    test::XvfbServer first_server, second_server;
+    test::XClient first(first_server.display()), second(second_server.display());
     test::TempDir c_root, config;
     constexpr int kRounds = 3;
     for (int round = 1; round <= kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        xtest::Program on_first(copy_on(first_server.display(), c_root.path(), config.path(), {"/s"}));
-        xtest::Program on_second(copy_on(second_server.display(), c_root.path(), config.path(), {"/s"}));
+        test::Program on_first(copy_on(first_server.display(), c_root.path(), config.path(), {"/s"}));
+        test::Program on_second(copy_on(second_server.display(), c_root.path(), config.path(), {"/s"}));
         const Window first_viewer = first.find_window(kCaption, kLong);
         const Window second_viewer = second.find_window(kCaption, kLong);
         ASSERT_NE(first_viewer, 0u) << on_first.stderr_text();

@@ -16,10 +16,10 @@
 
 #include "support/panorama_view.h"
 #include "support/program.h"
-#include "support/temp_files.h"
+#include "support/files.h"
 #include "support/wait.h"
 #include "support/xclient.h"
-#include "support/xvfb.h"
+#include "support/xvfb_server.h"
 
 namespace fs = std::filesystem;
 
@@ -32,27 +32,27 @@ constexpr auto kLong = 60s;  // generous for a sanitised build on a loaded machi
 
 // Runs one viewer to its end: it must show the panorama's start view (a key now and then holds
 // the tour back), then F10 ends it with status 0.
-void run_viewer_to_the_panorama(xtest::XClient& x, xtest::ProgramOptions options) {
+void run_viewer_to_the_panorama(test::XClient& x, test::ProgramOptions options) {
     options.args = {"/s"};
-    xtest::Program viewer(std::move(options));
+    test::Program viewer(std::move(options));
     const Window window = x.find_window(kCaption, kLong);
     ASSERT_NE(window, 0u) << viewer.stderr_text();
     ASSERT_TRUE(x.wait_mapped(window, kLong)) << "the viewer never showed";
-    EXPECT_TRUE(xtest::wait_until(
+    EXPECT_TRUE(test::wait_until(
         [&] {
             x.key(XK_Shift_L);
-            return xtest::shows_start_view(x.screenshot());
+            return test::shows_start_view(x.screenshot());
         },
         kLong, 100ms))
         << "the viewer shows no panorama";
-    ASSERT_TRUE(xtest::wait_until([&] { return x.focus_within(window); }, kLong));
+    ASSERT_TRUE(test::wait_until([&] { return x.focus_within(window); }, kLong));
     x.key(XK_F10);
     EXPECT_EQ(viewer.wait_exit(kLong), 0) << viewer.stderr_text();
 }
 
 TEST(RuntimeFolder, OneThatOthersMayWriteIsNotTakenForDriveC) {
-    xtest::XvfbServer server;
-    xtest::XClient x(server.display());
+    test::XvfbServer server;
+    test::XClient x(server.display());
     test::TempDir runtime, temporary, config;
     ASSERT_EQ(::chmod(runtime.path().c_str(), 0777), 0);
     // What another user could have put there: the scratch folder, with a FIFO for the file,
@@ -61,7 +61,7 @@ TEST(RuntimeFolder, OneThatOthersMayWriteIsNotTakenForDriveC) {
     ASSERT_EQ(::mkfifo((runtime / "TelvaraPanorama/panorama.bmp").c_str(), 0666), 0);
     const std::set<std::string> before = test::listing(runtime.path());
 
-    xtest::ProgramOptions options;
+    test::ProgramOptions options;
     options.env = {{"DISPLAY", server.display()}, {"XDG_RUNTIME_DIR", runtime.path()},
                    {"TMPDIR", temporary.path()}, {"XDG_CONFIG_HOME", config.path()}};
     options.unset_env = {"TELVARA_C_ROOT"};
@@ -87,17 +87,17 @@ void PrintTo(const Leftover& leftover, std::ostream* out) { *out << leftover.nam
 class LeftoverInTheOwnRoot : public ::testing::TestWithParam<Leftover> {};
 
 TEST_P(LeftoverInTheOwnRoot, IsRemovedAndThePanoramaDrawn) {
-    xtest::XvfbServer server;
-    xtest::XClient x(server.display());
+    test::XvfbServer server;
+    test::XClient x(server.display());
     test::TempDir c_root, config, outside;
     // What a link there points at: a folder of the same shape, which must stay as it is.
     fs::create_directory(outside / "scratch");
-    test::write_bytes(outside / "scratch/panorama.bmp", "not a bitmap");
-    test::write_bytes(outside / "scratch/notes.txt", "someone's notes");
+    test::write_file(outside / "scratch/panorama.bmp", "not a bitmap");
+    test::write_file(outside / "scratch/notes.txt", "someone's notes");
     GetParam().make(c_root / "TelvaraPanorama", outside);
     const std::set<std::string> outside_before = test::listing(outside.path());
 
-    xtest::ProgramOptions options;
+    test::ProgramOptions options;
     options.env = {{"DISPLAY", server.display()}, {"TELVARA_C_ROOT", c_root.path()}, {"XDG_CONFIG_HOME", config.path()}};
     run_viewer_to_the_panorama(x, options);
 
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    fs::create_directory_symlink(outside / "scratch", at);
                                }},
                       Leftover{"Fifo", [](const std::string& at, const test::TempDir&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
-                      Leftover{"File", [](const std::string& at, const test::TempDir&) { test::write_bytes(at, "x"); }}),
+                      Leftover{"File", [](const std::string& at, const test::TempDir&) { test::write_file(at, "x"); }}),
     [](const auto& test_info) { return std::string(test_info.param.name); });
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The PrintScreen guard from outside: the viewer runs as a child process on a private Xvfb, and
 // another client tries to take the screen-copy keys, as a screenshot tool would at its start.
 #include "support/xclient.h"
-#include "support/xvfb.h"
+#include "support/xvfb_server.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +32,8 @@ constexpr Combination kGuarded[] = {
 
 class GuardEndToEnd : public ::testing::Test {
 protected:
-    xtest::ProgramOptions viewer_options() {
-        xtest::ProgramOptions options;
+    test::ProgramOptions viewer_options() {
+        test::ProgramOptions options;
         options.args = {"/s"};
         options.env = {{"DISPLAY", server.display()},
                        {"TELVARA_C_ROOT", c_root.path()},
@@ -42,25 +42,25 @@ protected:
     }
 
     // Waits for the viewer's window to be on the screen.
-    void wait_for_viewer(xtest::Program& viewer) {
+    void wait_for_viewer(test::Program& viewer) {
         const Window window = client.find_window(kCaption, 20s);
         ASSERT_NE(window, 0u) << viewer.stderr_text();
         ASSERT_TRUE(client.wait_mapped(window, 20s)) << viewer.stderr_text();
     }
 
-    void end_with_f10(xtest::Program& viewer) {
+    void end_with_f10(test::Program& viewer) {
         client.key(XK_F10);
         EXPECT_EQ(viewer.wait_exit(20s), 0) << viewer.stderr_text();
     }
 
-    xtest::XvfbServer server;
-    xtest::XClient client{server.display()};
-    xtest::TempDir c_root;
-    xtest::TempDir config;
+    test::XvfbServer server;
+    test::XClient client{server.display()};
+    test::TempDir c_root;
+    test::TempDir config;
 };
 
 TEST_F(GuardEndToEnd, ScreenCopyKeysAreTakenWhileTheViewerRunsAndFreeAfterIt) {
-    xtest::Program viewer(viewer_options());
+    test::Program viewer(viewer_options());
     wait_for_viewer(viewer);
 
     for (const Combination& c : kGuarded) EXPECT_TRUE(client.grab_key_fails(XK_Print, c.modifiers)) << c.what;
@@ -73,11 +73,11 @@ TEST_F(GuardEndToEnd, ScreenCopyKeysAreTakenWhileTheViewerRunsAndFreeAfterIt) {
 
 TEST_F(GuardEndToEnd, ACombinationHeldElsewhereIsLeftToItsHolderAndTheOtherGuarded) {
     // A screenshot tool that holds PrintScreen alone (without the lock variants).
-    xtest::XClient holder{server.display()};
+    test::XClient holder{server.display()};
     XGrabKey(holder.display(), holder.keycode(XK_Print), 0, holder.root(), False, GrabModeAsync, GrabModeAsync);
     holder.sync();
 
-    xtest::Program viewer(viewer_options());
+    test::Program viewer(viewer_options());
     wait_for_viewer(viewer);
     EXPECT_TRUE(viewer.running());
 

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "support/program.h"
-#include "support/temp_files.h"
+#include "support/files.h"
 #include "support/wait.h"
 #include "support/xclient.h"
-#include "support/xvfb.h"
+#include "support/xvfb_server.h"
 
 #include <array>
 #include <chrono>
@@ -31,17 +31,17 @@ using namespace std::chrono_literals;
 constexpr const char* kCaption = "Telvara Ekran Koruyucusu";
 constexpr int kScreenWidth = 1024, kScreenHeight = 768;
 // Where F1 puts the help box: centred, 650 x 290 outside, a 2-pixel frame inside.
-const xtest::Geometry kHelpBox{187, 239, 650, 290};
+const test::Geometry kHelpBox{187, 239, 650, 290};
 constexpr int kHelpFrame = 2;
 
-double mean_difference(const xtest::Image& a, const xtest::Image& b) {
+double mean_difference(const test::Image& a, const test::Image& b) {
     if (a.width != b.width || a.height != b.height) return 255;
     double sum = 0;
     for (std::size_t i = 0; i < a.rgb.size(); ++i) sum += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
     return a.rgb.empty() ? 0 : sum / static_cast<double>(a.rgb.size());
 }
 
-std::array<double, 3> channel_means(const xtest::Image& image) {
+std::array<double, 3> channel_means(const test::Image& image) {
     std::array<double, 3> sum{};
     for (std::size_t i = 0; i < image.rgb.size(); ++i) sum[i % 3] += image.rgb[i];
     const double pixels = static_cast<double>(image.rgb.size() / 3);
@@ -51,23 +51,23 @@ std::array<double, 3> channel_means(const xtest::Image& image) {
 class RunningViewer : public ::testing::Test {
 protected:
     void SetUp() override {
-        client_ = std::make_unique<xtest::XClient>(server_.display());
-        xtest::ProgramOptions options;
+        client_ = std::make_unique<test::XClient>(server_.display());
+        test::ProgramOptions options;
         options.args = {"/s"};
         options.env = {{"DISPLAY", server_.display()},
                        {"TELVARA_C_ROOT", c_root_.path()},
                        {"XDG_CONFIG_HOME", config_.path()}};
-        program_ = std::make_unique<xtest::Program>(options);
+        program_ = std::make_unique<test::Program>(options);
 
         viewer_ = client_->find_window(kCaption, 30s);
         ASSERT_NE(viewer_, 0u) << program_->stderr_text();
         ASSERT_TRUE(client_->wait_mapped(viewer_, 30s));
         // Picture1 fills the form once it is laid out; Picture2, the help box, is 650 x 290.
-        ASSERT_TRUE(xtest::wait_until(
+        ASSERT_TRUE(test::wait_until(
             [&] {
                 picture1_ = help_ = 0;
                 for (Window w : client_->children(viewer_)) {
-                    xtest::Geometry g = client_->geometry(w);
+                    test::Geometry g = client_->geometry(w);
                     if (g.width == kScreenWidth && g.height == kScreenHeight) picture1_ = w;
                     if (g.width == kHelpBox.width && g.height == kHelpBox.height) help_ = w;
                 }
@@ -85,7 +85,7 @@ protected:
 
     // The quality banner lies on Picture1 for the first seconds; pictures are compared after.
     void wait_for_banner_to_go() {
-        ASSERT_TRUE(xtest::wait_until(
+        ASSERT_TRUE(test::wait_until(
             [&] {
                 for (Window w : client_->children(picture1_))
                     if (client_->is_viewable(w)) return false;
@@ -96,7 +96,7 @@ protected:
 
     // What the screen shows once the viewer has handled all the input sent so far and drawn
     // its answer.
-    xtest::Image handled_screen() {
+    test::Image handled_screen() {
         EXPECT_TRUE(client_->ping(viewer_)) << "the viewer did not answer";
         return client_->screenshot();
     }
@@ -105,16 +105,16 @@ protected:
     void hold_the_tour() { client_->key(XK_a); }
 
     // The view that the tests start from: the banner gone, the tour's wait started over.
-    xtest::Image still_view() {
+    test::Image still_view() {
         wait_for_banner_to_go();
         hold_the_tour();
         return handled_screen();
     }
 
-    xtest::XvfbServer server_{xtest::XvfbOptions{}};
+    test::XvfbServer server_{test::XvfbOptions{}};
     test::TempDir c_root_, config_;
-    std::unique_ptr<xtest::XClient> client_;
-    std::unique_ptr<xtest::Program> program_;
+    std::unique_ptr<test::XClient> client_;
+    std::unique_ptr<test::Program> program_;
     Window viewer_ = 0, picture1_ = 0, help_ = 0;
 };
 
@@ -124,10 +124,10 @@ TEST_F(RunningViewer, F1ShowsTheHelpBoxF9HidesItAndTheSecondEscapeEndsTheViewer)
     ASSERT_TRUE(client_->wait_mapped(help_));
     EXPECT_EQ(client_->geometry(help_), kHelpBox);
     // Inside its frame the box shows the key legend from its top-left corner.
-    const xtest::Image legend = xtest::decode_jpeg_blob(assets::help_picture());
+    const test::Image legend = test::decode_jpeg_blob(assets::help_picture());
     const int inner_w = kHelpBox.width - 2 * kHelpFrame, inner_h = kHelpBox.height - 2 * kHelpFrame;
-    const xtest::Image wanted = legend.crop(0, 0, inner_w, inner_h);
-    const xtest::Image shown =
+    const test::Image wanted = legend.crop(0, 0, inner_w, inner_h);
+    const test::Image shown =
         handled_screen().crop(kHelpBox.x + kHelpFrame, kHelpBox.y + kHelpFrame, wanted.width, wanted.height);
     EXPECT_LT(mean_difference(shown, wanted), 4) << "the help box does not show the legend";
 
@@ -160,7 +160,7 @@ TEST_F(RunningViewer, F10EndsTheViewer) {
 // That these keys start the tour's wait over is seen in the viewer's own process
 // (x/KeyEvents), where the count can be read; here, that the real program ignores them.
 TEST_F(RunningViewer, KeysOutsideTheTableChangeNothing) {
-    const xtest::Image before = still_view();
+    const test::Image before = still_view();
     const KeySym outside[] = {XK_space, XK_Return, XK_q, XK_Shift_L, XK_5, XK_Tab, XK_F11, XK_KP_Add};
     for (KeySym key : outside) {
         SCOPED_TRACE(XKeysymToString(key));
@@ -180,11 +180,11 @@ TEST_F(RunningViewer, KeysOutsideTheTableChangeNothing) {
 TEST_F(RunningViewer, CtrlUpTurnsAsUpAndTheWheelZoomsBothWays) {
     // The tour tilts (rotation_x) only from its 600th tick on, long after the banner has gone:
     // the turns below start from 0, where one degree up and down come back exactly.
-    const xtest::Image still = still_view();
+    const test::Image still = still_view();
 
     // Ctrl is ignored: Ctrl+Up turns the view as Up does; Down turns it back exactly.
     client_->key(XK_Up, {XK_Control_L});
-    const xtest::Image up = handled_screen();
+    const test::Image up = handled_screen();
     ASSERT_FALSE(up.rgb == still.rgb) << "Ctrl+Up did not turn the view";
     client_->key(XK_Down);
     ASSERT_TRUE(handled_screen().rgb == still.rgb) << "Down did not turn it back";
@@ -196,9 +196,9 @@ TEST_F(RunningViewer, CtrlUpTurnsAsUpAndTheWheelZoomsBothWays) {
     // toward the user widen the view by 12 degrees, as four Page Down presses do, and three
     // away from the user narrow it back.
     for (int i = 0; i < 20; ++i) client_->key(XK_Prior);
-    const xtest::Image narrowest = handled_screen();
+    const test::Image narrowest = handled_screen();
     for (int i = 0; i < 3; ++i) client_->wheel(5);
-    const xtest::Image wider = handled_screen();
+    const test::Image wider = handled_screen();
     ASSERT_FALSE(wider.rgb == narrowest.rgb) << "the wheel did not zoom";
     hold_the_tour();
     for (int i = 0; i < 3; ++i) client_->wheel(4);
@@ -211,9 +211,9 @@ TEST_F(RunningViewer, CtrlUpTurnsAsUpAndTheWheelZoomsBothWays) {
 // The keypad's 8 is Up while Num Lock is off; with Num Lock on it is the digit (VK_NUMPAD8),
 // which the table does not hold.
 TEST_F(RunningViewer, KeypadEightTurnsAsUpOnlyWhileNumLockIsOff) {
-    const xtest::Image still = still_view();
+    const test::Image still = still_view();
     client_->key(XK_KP_8);
-    const xtest::Image keypad_up = handled_screen();
+    const test::Image keypad_up = handled_screen();
     ASSERT_FALSE(keypad_up.rgb == still.rgb) << "keypad 8 without Num Lock did not turn the view";
     client_->key(XK_Down);
     client_->key(XK_Up);
@@ -231,7 +231,7 @@ TEST_F(RunningViewer, KeypadEightTurnsAsUpOnlyWhileNumLockIsOff) {
 }
 
 TEST_F(RunningViewer, EachLightingPresetTintsThePanorama) {
-    const xtest::Image unlit = still_view();
+    const test::Image unlit = still_view();
     std::filesystem::path folder = std::filesystem::current_path() / "lighting_presets";
     std::filesystem::create_directories(folder);
 
@@ -251,7 +251,7 @@ TEST_F(RunningViewer, EachLightingPresetTintsThePanorama) {
     };
     // The pictures are taken first, one right after each key, and looked at afterwards: the
     // keys follow each other quickly, so the tour never gets to move the view in between.
-    std::vector<xtest::Image> shots;
+    std::vector<test::Image> shots;
     for (const Preset& p : presets) {
         client_->key(p.key);
         shots.push_back(handled_screen());
@@ -259,9 +259,9 @@ TEST_F(RunningViewer, EachLightingPresetTintsThePanorama) {
     const std::array<double, 3> unlit_means = channel_means(unlit);
     for (std::size_t i = 0; i < shots.size(); ++i) {
         const Preset& p = presets[i];
-        const xtest::Image& shot = shots[i];
+        const test::Image& shot = shots[i];
         SCOPED_TRACE(p.name);
-        xtest::save_png(shot, (folder / (std::string(p.name) + ".png")).string());
+        test::save_png(shot, (folder / (std::string(p.name) + ".png")).string());
         // Lighting was off already before the first F3: its redraw looks as before.
         if (i > 0) {
             EXPECT_FALSE(shot.rgb == shots[i - 1].rgb) << "the preset did not redraw in a new light";

@@ -23,7 +23,7 @@
 #include "support/program.h"
 #include "support/wait.h"
 #include "support/xclient.h"
-#include "support/xvfb.h"
+#include "support/xvfb_server.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ protected:
     void SetUp() override {
         std::filesystem::create_directories(dir_.file("c"));
         std::filesystem::create_directories(dir_.file("config"));
-        xtest::ProgramOptions options;
+        test::ProgramOptions options;
         options.args = {"/s"};
         options.env = {{"DISPLAY", server_.display()},
                        {"TELVARA_C_ROOT", dir_.file("c")},
@@ -117,11 +117,11 @@ protected:
         return false;
     }
 
-    xtest::XvfbServer server_{xtest::XvfbOptions{}};
-    xtest::TempDir dir_;
-    xtest::XClient client_{server_.display()};
+    test::XvfbServer server_{test::XvfbOptions{}};
+    test::TempDir dir_;
+    test::XClient client_{server_.display()};
     ScreenDamage damage_{server_.display()};
-    std::optional<xtest::Program> program_;
+    std::optional<test::Program> program_;
     Window window_ = 0;
 };
 
@@ -129,7 +129,7 @@ protected:
 // seconds and then goes: what the view shows there is the view alone.
 constexpr int kRows[] = {200, 600};
 
-std::vector<std::uint8_t> view_rows(const xtest::Image& image) {
+std::vector<std::uint8_t> view_rows(const test::Image& image) {
     std::vector<std::uint8_t> pixels;
     for (int y : kRows) {
         const auto* row = image.rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) * 3;
@@ -140,7 +140,7 @@ std::vector<std::uint8_t> view_rows(const xtest::Image& image) {
 
 // How far the picture along a row moved left from one shot to the next: the shift with the
 // least difference over the middle of the row.
-int leftward_shift(const xtest::Image& before, const xtest::Image& after, int y) {
+int leftward_shift(const test::Image& before, const test::Image& after, int y) {
     int best = 0;
     long best_error = -1;
     for (int shift = -120; shift <= 120; ++shift) {
@@ -157,15 +157,15 @@ int leftward_shift(const xtest::Image& before, const xtest::Image& after, int y)
 }
 
 TEST_F(ViewerMotion, TheProgramEndsWhenAnotherClientTakesTheFocus) {
-    ASSERT_TRUE(xtest::wait_until([&] { return program_has_focus(); }, 10s));
+    ASSERT_TRUE(test::wait_until([&] { return program_has_focus(); }, 10s));
     // Once the banner has gone, only the tour changes the screen: a change after that shows
     // that a tick ran while the program held the focus, so the watch has recorded the
     // program's window. (The banner's going is a tick of another timer, which can come before
     // any tick of the tour's on a machine slow to start the program.)
-    ASSERT_TRUE(xtest::wait_until([&] { return !banner_shown(); }, 60s));
+    ASSERT_TRUE(test::wait_until([&] { return !banner_shown(); }, 60s));
     ASSERT_TRUE(client_.ping(window_));
-    const xtest::Image first = client_.screenshot();
-    ASSERT_TRUE(xtest::wait_until([&] { return client_.screenshot().rgb != first.rgb; }, 60s, 50ms))
+    const test::Image first = client_.screenshot();
+    ASSERT_TRUE(test::wait_until([&] { return client_.screenshot().rgb != first.rgb; }, 60s, 50ms))
         << "the tour never moved the view";
     ASSERT_TRUE(program_->running());
     ASSERT_TRUE(program_has_focus());
@@ -179,12 +179,12 @@ TEST_F(ViewerMotion, MouseLookCentresTheCursorFirstAndTurnsFromTheThirdMovement)
     // A key outside the table starts the tour's wait over; every movement after it does too.
     client_.key(XK_a);
     ASSERT_TRUE(client_.ping(window_));
-    const xtest::Image start = client_.screenshot();
+    const test::Image start = client_.screenshot();
     const std::vector<std::uint8_t> start_rows = view_rows(start);
 
     // First movement: the step turns nothing and puts the cursor at the centre.
     client_.move_pointer(600, 400);
-    ASSERT_TRUE(xtest::wait_until([&] { return client_.pointer() == std::make_pair(512, 384); }, 5s))
+    ASSERT_TRUE(test::wait_until([&] { return client_.pointer() == std::make_pair(512, 384); }, 5s))
         << "pointer at " << client_.pointer().first << ", " << client_.pointer().second;
     ASSERT_TRUE(client_.ping(window_));
     EXPECT_TRUE(view_rows(client_.screenshot()) == start_rows) << "the first movement turned the view";
@@ -199,7 +199,7 @@ TEST_F(ViewerMotion, MouseLookCentresTheCursorFirstAndTurnsFromTheThirdMovement)
     // Third movement: the view turns by the second one, 50 / 8 degrees to the right.
     client_.move_pointer(612, 384);
     ASSERT_TRUE(client_.ping(window_));
-    const xtest::Image turned = client_.screenshot();
+    const test::Image turned = client_.screenshot();
     ASSERT_TRUE(view_rows(turned) != start_rows) << "the third movement turned nothing";
     // Turning right slides the panorama left: in the middle columns by about
     // 322 px * tan(6.25 degrees), 35 px, for the field of view of 100 degrees on 768 rows.

@@ -16,52 +16,52 @@
 #include "support/image.h"
 #include "support/panorama_view.h"
 #include "support/program.h"
-#include "support/temp_files.h"
+#include "support/files.h"
 #include "support/wait.h"
 #include "support/xclient.h"
-#include "support/xvfb.h"
+#include "support/xvfb_server.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-using xtest::Colour;
-using xtest::TexturePoint;
-using xtest::difference;
-using xtest::kBannerHeight;
-using xtest::kBannerLeft;
-using xtest::kBannerTop;
-using xtest::kBannerWidth;
-using xtest::mean_difference;
-using xtest::pixel;
-using xtest::probe_points;
-using xtest::sample;
+using test::Colour;
+using test::TexturePoint;
+using test::difference;
+using test::kBannerHeight;
+using test::kBannerLeft;
+using test::kBannerTop;
+using test::kBannerWidth;
+using test::mean_difference;
+using test::pixel;
+using test::probe_points;
+using test::sample;
 
-constexpr int kWidth = xtest::kViewWidth, kHeight = xtest::kViewHeight;
+constexpr int kWidth = test::kViewWidth, kHeight = test::kViewHeight;
 
 class PanoramaOnScreen : public ::testing::Test {
 protected:
-    xtest::XvfbServer server{screen_options()};
-    static xtest::XvfbOptions screen_options() {
-        xtest::XvfbOptions options;
+    test::XvfbServer server{screen_options()};
+    static test::XvfbOptions screen_options() {
+        test::XvfbOptions options;
         options.width = kWidth;
         options.height = kHeight;
         return options;
     }
     test::TempDir c_root;
     test::TempDir config;
-    const xtest::Image& picture = xtest::built_in_panorama();
-    const xtest::Image banner =
-        xtest::decode_jpeg_file(std::string(xtest::source_dir) + "/assets/foto_orta_mesaj.jpg");
+    const test::Image& picture = test::built_in_panorama();
+    const test::Image banner =
+        test::decode_jpeg_file(std::string(test::source_dir) + "/assets/foto_orta_mesaj.jpg");
 
     // Screenshots go where TELVARA_TEST_SHOTS points, for a person to look at.
-    void keep(const xtest::Image& shot, const std::string& name) {
+    void keep(const test::Image& shot, const std::string& name) {
         if (const char* folder = std::getenv("TELVARA_TEST_SHOTS"))
-            xtest::save_png(shot, std::string(folder) + "/" + name + ".png");
+            test::save_png(shot, std::string(folder) + "/" + name + ".png");
     }
 
     // How far the banner box's inside (inside the two-pixel edge) is from the banner picture.
-    double banner_difference(const xtest::Image& screen) {
+    double banner_difference(const test::Image& screen) {
         double total = 0;
         int n = 0;
         for (int y = 0; y < kBannerHeight - 4; y += 3)
@@ -72,11 +72,11 @@ protected:
 };
 
 TEST_F(PanoramaOnScreen, ShowsThePanoramaUprightUnmirroredWithTheBannerForTheFirstSeconds) {
-    xtest::ProgramOptions options;
+    test::ProgramOptions options;
     options.args = {"/s"};
     options.env = {{"DISPLAY", server.display()}, {"TELVARA_C_ROOT", c_root.path()}, {"XDG_CONFIG_HOME", config.path()}};
-    xtest::Program program(options);
-    xtest::XClient client(server.display());
+    test::Program program(options);
+    test::XClient client(server.display());
     const Window window = client.find_window("Telvara Ekran Koruyucusu", 10s);
     ASSERT_NE(window, 0u) << program.stderr_text();
     ASSERT_TRUE(client.wait_mapped(window, 10s));
@@ -89,8 +89,8 @@ TEST_F(PanoramaOnScreen, ShowsThePanoramaUprightUnmirroredWithTheBannerForTheFir
     // it may come in either order, and the picture counts once both are there.
     auto identity = [](TexturePoint p) { return p; };
     const auto early_points = probe_points(true);
-    xtest::Image early;
-    ASSERT_TRUE(xtest::wait_until(
+    test::Image early;
+    ASSERT_TRUE(test::wait_until(
         [&] {
             hold_tour();
             early = client.screenshot();
@@ -103,7 +103,7 @@ TEST_F(PanoramaOnScreen, ShowsThePanoramaUprightUnmirroredWithTheBannerForTheFir
     keep(early, "panorama_with_banner");
 
     // After the banner timer: gone, and the whole view is the panorama.
-    ASSERT_TRUE(xtest::wait_until(
+    ASSERT_TRUE(test::wait_until(
         [&] {
             hold_tour();
             return banner_difference(client.screenshot()) > 40;
@@ -114,7 +114,7 @@ TEST_F(PanoramaOnScreen, ShowsThePanoramaUprightUnmirroredWithTheBannerForTheFir
     // when the program has handled that.
     hold_tour();
     ASSERT_TRUE(client.ping(window)) << "the viewer did not answer";
-    const xtest::Image late = client.screenshot();
+    const test::Image late = client.screenshot();
     keep(late, "panorama_without_banner");
     ASSERT_FALSE(program.wait_exit(0ms).has_value()) << "the viewer ended: " << program.stderr_text();
 

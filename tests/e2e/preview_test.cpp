@@ -3,7 +3,7 @@
 // at the program's end when the box goes or a close request comes, and at a viewer started
 // beside it. The screenshots of the box are written to $TELVARA_TEST_SHOTS when it is set.
 #include "support/xclient.h"
-#include "support/xvfb.h"
+#include "support/xvfb_server.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +92,7 @@ bool lit(const std::array<uint8_t, 3>& p) { return p[0] || p[1] || p[2]; }
 
 // What is wrong with the picture of the box; empty when it shows the card as laid out: the
 // labels' text in their colours starting at their pixels, everything else black.
-std::string card_problems(const xtest::Image& shot, const CardLayout& layout) {
+std::string card_problems(const test::Image& shot, const CardLayout& layout) {
     if (shot.width != kBoxWidth || shot.height != kBoxHeight)
         return "the box shot is " + std::to_string(shot.width) + " x " + std::to_string(shot.height);
     std::vector<Box> areas;
@@ -148,16 +148,16 @@ std::string card_problems(const xtest::Image& shot, const CardLayout& layout) {
     return {};
 }
 
-void keep_shot(const xtest::Image& shot, const std::string& name) {
-    if (const char* folder = std::getenv("TELVARA_TEST_SHOTS")) xtest::save_png(shot, std::string(folder) + "/" + name + ".png");
+void keep_shot(const test::Image& shot, const std::string& name) {
+    if (const char* folder = std::getenv("TELVARA_TEST_SHOTS")) test::save_png(shot, std::string(folder) + "/" + name + ".png");
 }
 
 class PreviewEndToEnd : public ::testing::Test {
 protected:
-    explicit PreviewEndToEnd(xtest::XvfbOptions options = {}) : server(options), client(server.display()) {}
+    explicit PreviewEndToEnd(test::XvfbOptions options = {}) : server(options), client(server.display()) {}
 
-    xtest::ProgramOptions options(std::vector<std::string> args) {
-        xtest::ProgramOptions o;
+    test::ProgramOptions options(std::vector<std::string> args) {
+        test::ProgramOptions o;
         o.args = std::move(args);
         o.env = {{"DISPLAY", server.display()},
                  {"TELVARA_C_ROOT", c_root.path()},
@@ -173,9 +173,9 @@ protected:
     }
 
     // The card, once the program has put it into the box and it is on the screen.
-    Window wait_for_card(Window host, xtest::Program& program) {
+    Window wait_for_card(Window host, test::Program& program) {
         Window card = 0;
-        const bool placed = xtest::wait_until(
+        const bool placed = test::wait_until(
             [&] {
                 const std::vector<Window> kids = client.children(host);
                 card = kids.empty() ? 0 : kids.back();
@@ -189,7 +189,7 @@ protected:
     // The program ended by itself with status 0 (an error box would keep it or end it with 1),
     // and the server had nothing to complain of: also where the host destroyed the box under a
     // card that was drawing, what went to the vanished window is no error of the program's.
-    static void expect_clean_end(xtest::Program& program) {
+    static void expect_clean_end(test::Program& program) {
         EXPECT_EQ(program.wait_exit(kEnds), 0) << program.stderr_text();
         EXPECT_EQ(program.stderr_text().find("X11:"), std::string::npos) << program.stderr_text();
     }
@@ -203,10 +203,10 @@ protected:
         return events;
     }
 
-    xtest::XvfbServer server;
-    xtest::XClient client;
-    xtest::TempDir c_root;
-    xtest::TempDir config;
+    test::XvfbServer server;
+    test::XClient client;
+    test::TempDir c_root;
+    test::TempDir config;
 };
 
 class PreviewLayout : public PreviewEndToEnd, public ::testing::WithParamInterface<CardLayout> {
@@ -218,20 +218,20 @@ TEST_P(PreviewLayout, TitleCardFillsTheBoxAndEndsWithIt) {
     const CardLayout& layout = GetParam();
     if (layout.xft_dpi) client.set_xft_dpi(*layout.xft_dpi);  // before the program connects
     const Window host = make_host();
-    xtest::Program program(options({"/p", std::to_string(host)}));
+    test::Program program(options({"/p", std::to_string(host)}));
     const Window card = wait_for_card(host, program);
     ASSERT_NE(card, 0u);
 
     EXPECT_EQ(client.parent(card), host);
-    const xtest::Geometry box = client.geometry(host), placed = client.geometry(card);
+    const test::Geometry box = client.geometry(host), placed = client.geometry(card);
     EXPECT_EQ(placed.x - box.x, 0);
     EXPECT_EQ(placed.y - box.y, 0);
     EXPECT_EQ(placed.width, kBoxWidth);
     EXPECT_EQ(placed.height, kBoxHeight);
 
-    xtest::Image shot;
+    test::Image shot;
     std::string problems;
-    xtest::wait_until([&] {
+    test::wait_until([&] {
         shot = client.screenshot(host);
         problems = card_problems(shot, layout);
         return problems.empty();
@@ -252,16 +252,16 @@ INSTANTIATE_TEST_SUITE_P(Dpi, PreviewLayout, ::testing::ValuesIn(kLayouts),
 
 TEST_F(PreviewEndToEnd, CloseRequestTakesTheCardOutAndASecondOneDoesNoHarm) {
     const Window host = make_host();
-    xtest::Program program(options({"/p", std::to_string(host)}));
+    test::Program program(options({"/p", std::to_string(host)}));
     const Window card = wait_for_card(host, program);
     ASSERT_NE(card, 0u);
 
     client.send_close_request(card);
     client.send_close_request(card);
-    EXPECT_TRUE(xtest::wait_until([&] { return client.children(host).empty(); }, kEnds))
+    EXPECT_TRUE(test::wait_until([&] { return client.children(host).empty(); }, kEnds))
         << "the card stayed in the box";
     expect_clean_end(program);
-    const xtest::Image shot = client.screenshot(host);
+    const test::Image shot = client.screenshot(host);
     keep_shot(shot, "preview-after-close");
     EXPECT_EQ(shot.at(kBoxWidth / 2, kBoxHeight / 2), (std::array<uint8_t, 3>{0, 0, 255}));
 }
@@ -275,7 +275,7 @@ TEST_F(PreviewEndToEnd, WithoutAHostWindowNothingShowsAndTheProgramEndsAtTheFirs
     client.select_input(client.root(), SubstructureNotifyMask);
     for (const auto& args : command_lines) {
         SCOPED_TRACE(args.size() == 1 ? args[0] : args[0] + " " + args[1]);
-        xtest::Program program(options(args));
+        test::Program program(options(args));
         expect_clean_end(program);
         // The root's notices do reach the test: the program's hidden form came and went.
         EXPECT_FALSE(events_of(client.root(), CreateNotify).empty());
@@ -292,9 +292,9 @@ TEST_F(PreviewEndToEnd, HostDestroyedWhileTheCardDrawsLeavesNoErrors) {
         SCOPED_TRACE("box destroyed " + std::to_string(delay_ms) + " ms after the card showed in it");
         const Window host = make_host();
         client.discard_events();
-        xtest::Program program(options({"/p", std::to_string(host)}));
+        test::Program program(options({"/p", std::to_string(host)}));
         // The card is mapped into the box: its first Expose is on its way to the program.
-        ASSERT_TRUE(xtest::wait_until([&] {
+        ASSERT_TRUE(test::wait_until([&] {
             XEvent event;
             return XCheckTypedWindowEvent(client.display(), host, MapNotify, &event) && event.xmap.window != host;
         }, 20s)) << program.stderr_text();
@@ -307,11 +307,11 @@ TEST_F(PreviewEndToEnd, HostDestroyedWhileTheCardDrawsLeavesNoErrors) {
 
 TEST_F(PreviewEndToEnd, ViewerDoesNotStartBesideAHiddenPreview) {
     const Window host = make_host();
-    xtest::Program preview(options({"/p", std::to_string(host)}));
+    test::Program preview(options({"/p", std::to_string(host)}));
     const Window card = wait_for_card(host, preview);
     ASSERT_NE(card, 0u);
 
-    xtest::Program viewer(options({"/s"}));
+    test::Program viewer(options({"/s"}));
     EXPECT_EQ(viewer.wait_exit(20s), 0) << viewer.stderr_text();
     // The preview's form is the one window of that caption, hidden.
     const std::vector<Window> forms = client.find_windows("Telvara Ekran Koruyucusu");
@@ -336,14 +336,14 @@ protected:
 TEST_F(PreviewWithAHostIdGivenAgain, IdThatNamesTheProgramsOwnWindowIsNoHostAndAViewerStartsAfterIt) {
     Window stale = 0;
     {
-        xtest::XClient host(server.display());
+        test::XClient host(server.display());
         stale = host.create_window(kBoxWidth, kBoxHeight, "preview box");
     }
     // Its windows are gone once the server has freed the host's slot.
-    ASSERT_TRUE(xtest::wait_until([&] { return !client.window_exists(stale); }, kEnds));
+    ASSERT_TRUE(test::wait_until([&] { return !client.window_exists(stale); }, kEnds));
     client.select_input(client.root(), SubstructureNotifyMask);
 
-    xtest::Program preview(options({"/p", std::to_string(stale)}));
+    test::Program preview(options({"/p", std::to_string(stale)}));
     const std::optional<int> status = preview.wait_exit(kEnds);
     bool own = false;
     for (const XEvent& event : events_of(client.root(), CreateNotify)) own = own || event.xcreatewindow.window == stale;
@@ -352,7 +352,7 @@ TEST_F(PreviewWithAHostIdGivenAgain, IdThatNamesTheProgramsOwnWindowIsNoHostAndA
     EXPECT_EQ(preview.stderr_text().find("X11:"), std::string::npos) << preview.stderr_text();
 
     // No hidden preview form is left whose caption would end every viewer at once.
-    xtest::Program viewer(options({"/s"}));
+    test::Program viewer(options({"/s"}));
     const Window form = client.find_window(kCaption, 20s);
     ASSERT_NE(form, 0u) << viewer.stderr_text();
     EXPECT_TRUE(client.wait_mapped(form, 20s)) << viewer.stderr_text();
@@ -367,7 +367,7 @@ TEST_F(PreviewEndToEnd, HostThatCannotHoldTheCardEndsThePreviewAtTheFirstTick) {
                                       CopyFromParent, 0, &attributes);
     XMapWindow(client.display(), host);
     client.sync();
-    xtest::Program program(options({"/p", std::to_string(host)}));
+    test::Program program(options({"/p", std::to_string(host)}));
     expect_clean_end(program);
     EXPECT_TRUE(client.window_exists(host));
     EXPECT_TRUE(client.children(host).empty());

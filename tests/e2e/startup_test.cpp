@@ -10,7 +10,7 @@
 #include "support/program.h"
 #include "support/wait.h"
 #include "support/xclient.h"
-#include "support/xvfb.h"
+#include "support/xvfb_server.h"
 
 #include <X11/Xutil.h>
 
@@ -36,9 +36,9 @@ struct Telvara {
     Telvara(const std::string& display, std::vector<std::string> args)
         : program(options(display, std::move(args), c_root.path(), config_home.path())) {}
 
-    static xtest::ProgramOptions options(const std::string& display, std::vector<std::string> args,
+    static test::ProgramOptions options(const std::string& display, std::vector<std::string> args,
                                          const std::string& c_root, const std::string& config_home) {
-        xtest::ProgramOptions o;
+        test::ProgramOptions o;
         o.args = std::move(args);
         o.env = {{"TELVARA_C_ROOT", c_root}, {"XDG_CONFIG_HOME", config_home}};
         if (display.empty())
@@ -48,9 +48,9 @@ struct Telvara {
         return o;
     }
 
-    xtest::TempDir c_root;
-    xtest::TempDir config_home;
-    xtest::Program program;
+    test::TempDir c_root;
+    test::TempDir config_home;
+    test::Program program;
 };
 
 std::string joined(const std::vector<std::string>& args) {
@@ -65,40 +65,40 @@ bool contains(const std::vector<std::string>& list, const std::string& item) {
 
 // Keeps a picture of what the test saw when TELVARA_TEST_SCREENSHOTS names a folder: the
 // screen once it has stopped changing (the program paints on its first Expose events).
-void keep_screenshot(xtest::XClient& x, const std::string& name) {
+void keep_screenshot(test::XClient& x, const std::string& name) {
     const char* folder = std::getenv("TELVARA_TEST_SCREENSHOTS");
     if (!folder || !*folder) return;
-    xtest::Image shot = x.screenshot();
-    xtest::wait_until(
+    test::Image shot = x.screenshot();
+    test::wait_until(
         [&] {
-            xtest::Image next = x.screenshot();
+            test::Image next = x.screenshot();
             const bool settled = next.rgb == shot.rgb;
             shot = std::move(next);
             return settled;
         },
         3s, 200ms);
     std::filesystem::create_directories(folder);
-    xtest::save_png(shot, std::string(folder) + "/" + name + ".png");
+    test::save_png(shot, std::string(folder) + "/" + name + ".png");
 }
 
 // F10 ends the viewer the orderly way, with status 0.
-void end_viewer_with_f10(xtest::XClient& x, Window viewer, Telvara& run) {
-    ASSERT_TRUE(xtest::wait_until([&] { return x.focus_within(viewer); })) << "the viewer never got the focus";
+void end_viewer_with_f10(test::XClient& x, Window viewer, Telvara& run) {
+    ASSERT_TRUE(test::wait_until([&] { return x.focus_within(viewer); })) << "the viewer never got the focus";
     x.key(XK_F10);
     EXPECT_EQ(run.program.wait_exit(kExit), 0) << run.program.stderr_text();
 }
 
 // The viewer as the user sees it: one window over the whole screen from its top-left corner,
 // in the top-most band, without frame or title bar, and no entry in the task bar.
-void expect_viewer_window(xtest::XClient& x, Window w) {
+void expect_viewer_window(test::XClient& x, Window w) {
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(x.wait_mapped(w));
-    EXPECT_TRUE(xtest::wait_until([&] {
-        return x.geometry(w) == xtest::Geometry{0, 0, x.screen_width(), x.screen_height()};
+    EXPECT_TRUE(test::wait_until([&] {
+        return x.geometry(w) == test::Geometry{0, 0, x.screen_width(), x.screen_height()};
     })) << "at " << x.geometry(w).x << ", " << x.geometry(w).y << ", " << x.geometry(w).width << " x "
         << x.geometry(w).height;
     std::vector<std::string> state;
-    EXPECT_TRUE(xtest::wait_until([&] {
+    EXPECT_TRUE(test::wait_until([&] {
         state = x.property_atom_names(w, "_NET_WM_STATE");
         return contains(state, "_NET_WM_STATE_ABOVE") && contains(state, "_NET_WM_STATE_SKIP_TASKBAR");
     })) << testing::PrintToString(state);
@@ -111,10 +111,10 @@ void expect_viewer_window(xtest::XClient& x, Window w) {
 
 // The configure dialog: a client area of 9750 x 3615 twips (650 x 241 pixels at 96 dpi) that
 // cannot be resized.
-void expect_configure_dialog(xtest::XClient& x, Window w) {
+void expect_configure_dialog(test::XClient& x, Window w) {
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(x.wait_mapped(w));
-    const xtest::Geometry g = x.geometry(w);
+    const test::Geometry g = x.geometry(w);
     EXPECT_EQ(g.width, 650);
     EXPECT_EQ(g.height, 241);
     XSizeHints hints{};
@@ -133,7 +133,7 @@ void expect_configure_dialog(xtest::XClient& x, Window w) {
 
 // A box of the program: titled title, saying every one of texts (the box carries its text as
 // _TELVARA_MESSAGE); the program waits for it and ends with status once Return closes it.
-void expect_box_then_end(xtest::XClient& x, Telvara& run, const std::string& title, const std::vector<std::string>& texts,
+void expect_box_then_end(test::XClient& x, Telvara& run, const std::string& title, const std::vector<std::string>& texts,
                          int status, const std::string& screenshot,
                          const std::function<void()>& while_shown = {}) {
     const Window box = x.find_window(title, kExit);
@@ -144,7 +144,7 @@ void expect_box_then_end(xtest::XClient& x, Telvara& run, const std::string& tit
     keep_screenshot(x, screenshot);
     EXPECT_TRUE(run.program.running()) << "the program did not wait for the box";
     if (while_shown) while_shown();
-    ASSERT_TRUE(xtest::wait_until([&] { return x.focus_within(box); })) << "the box never got the focus";
+    ASSERT_TRUE(test::wait_until([&] { return x.focus_within(box); })) << "the box never got the focus";
     x.key(XK_Return);
     EXPECT_EQ(run.program.wait_exit(kExit), status) << run.program.stderr_text();
     EXPECT_FALSE(x.window_exists(box));
@@ -163,8 +163,8 @@ std::string absent_display() {
 class ViewerMode : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(ViewerMode, ShowsOneFullScreenTopMostViewer) {
-    xtest::XvfbServer server;
-    xtest::XClient x(server.display());
+    test::XvfbServer server;
+    test::XClient x(server.display());
     Telvara run(server.display(), GetParam());
     SCOPED_TRACE(joined(GetParam()));
     const Window viewer = x.find_window(kCaption, kExit);
@@ -172,7 +172,7 @@ TEST_P(ViewerMode, ShowsOneFullScreenTopMostViewer) {
     EXPECT_EQ(x.find_windows(kCaption).size(), 1u);
     if (GetParam().empty()) {
         // Something of the panorama on the screen before the picture is kept.
-        xtest::wait_until([&] {
+        test::wait_until([&] {
             const auto centre = x.screenshot().at(512, 200);
             return centre[0] + centre[1] + centre[2] > 0;
         });
@@ -190,8 +190,8 @@ INSTANTIATE_TEST_SUITE_P(Switches, ViewerMode,
 class ConfigureMode : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(ConfigureMode, ShowsTheFixedSizeDialogCentred) {
-    xtest::XvfbServer server;
-    xtest::XClient x(server.display());
+    test::XvfbServer server;
+    test::XClient x(server.display());
     Telvara run(server.display(), GetParam());
     SCOPED_TRACE(joined(GetParam()));
     const Window dialog = x.find_window(kCaption, kExit);
@@ -211,8 +211,8 @@ INSTANTIATE_TEST_SUITE_P(Switches, ConfigureMode,
                                            std::vector<std::string>{"/c:1234"}, std::vector<std::string>{"/c", "1234"}));
 
 TEST(NoMode, UnknownSwitchesEndAtOnceWithoutAWindow) {
-    xtest::XvfbServer server;
-    xtest::XClient x(server.display());
+    test::XvfbServer server;
+    test::XClient x(server.display());
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"/"}, {"-s"}, {"s"}, {"/x"}, {"-c"}, {"c"}, {"/?"}, {"s", "/s"}}) {
         SCOPED_TRACE(joined(args));
@@ -227,8 +227,8 @@ TEST(NoMode, UnknownSwitchesEndAtOnceWithoutAWindow) {
 
 // A handle beyond 32 bits is an overflow in Main: the run-time error box, before any form.
 TEST(HostHandle, OverflowShowsTheRunTimeErrorBox) {
-    xtest::XvfbServer server;
-    xtest::XClient x(server.display());
+    test::XvfbServer server;
+    test::XClient x(server.display());
     Telvara run(server.display(), {"/P", "99999999999"});
     expect_box_then_end(x, run, "telvara", {"Run-time error '6':"s, "Overflow"s}, 1, "runtime-error-box");
     EXPECT_TRUE(x.find_windows(kCaption).empty());
@@ -247,10 +247,10 @@ TEST(NoDisplay, OneLineOnStderrAndStatusOne) {
 }
 
 TEST(NoGlx, FatalErrorBoxAndNoViewer) {
-    xtest::XvfbOptions options;
+    test::XvfbOptions options;
     options.glx = false;
-    xtest::XvfbServer server(options);
-    xtest::XClient x(server.display());
+    test::XvfbServer server(options);
+    test::XClient x(server.display());
     Telvara run(server.display(), {"/s"});
     // The viewer's window may exist while the box is up, but it is never shown.
     auto viewer_viewable = [&] {
@@ -280,10 +280,10 @@ class SingleInstance : public ::testing::TestWithParam<FirstCopy> {};
 // window into a frame.
 TEST_P(SingleInstance, SecondViewerEndsAtOnce) {
     const std::string mode = GetParam().mode;
-    xtest::XvfbOptions options;
+    test::XvfbOptions options;
     options.window_manager = GetParam().window_manager;
-    xtest::XvfbServer server(options);
-    xtest::XClient x(server.display());
+    test::XvfbServer server(options);
+    test::XClient x(server.display());
     Window host = 0;
     std::vector<std::string> args = {mode};
     if (mode == "/p") {
@@ -298,7 +298,7 @@ TEST_P(SingleInstance, SecondViewerEndsAtOnce) {
     }
     if (GetParam().window_manager) {
         // The window manager has framed it: it is no longer a child of the root.
-        EXPECT_TRUE(xtest::wait_until([&] { return x.parent(window) != x.root(); }));
+        EXPECT_TRUE(test::wait_until([&] { return x.parent(window) != x.root(); }));
         if (mode == "/s")
             expect_viewer_window(x, window);
         else

@@ -1,4 +1,4 @@
-// Scratch folders for the tests: mkdtemp under $TMPDIR, removed at exit or by TempDir.
+// Scratch folders by mkdtemp, removed by their TempDir; files read and written whole.
 #include "support/files.h"
 
 #include <cerrno>
@@ -6,59 +6,23 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <stdexcept>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
-namespace xtest {
-namespace {
+namespace test {
 
-std::string make_temp_dir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/telvara-test-XXXXXX";
+TempDir::TempDir(const std::string& base) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string parent = !base.empty() ? base : tmpdir && *tmpdir ? tmpdir : "/tmp";
+    std::string pattern = parent + "/telvara-test-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!mkdtemp(buffer.data()))  // mkdtemp makes it 0700
-        throw std::runtime_error("cannot create a temporary folder from " + pattern + ": " +
-                                 std::strerror(errno));
-    return buffer.data();
+        throw std::runtime_error("cannot create a temporary folder from " + pattern + ": " + std::strerror(errno));
+    path_ = buffer.data();
 }
-
-// The folders handed out by temp_dir(), removed when static objects are destroyed. Only the
-// process that made them removes them: a forked child leaves through _exit or exec.
-class ExitCleanup {
-public:
-    ~ExitCleanup() {
-        if (getpid() != owner_) return;
-        for (const auto& dir : dirs_) {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir, ignored);
-        }
-    }
-    void add(const std::string& dir) { dirs_.push_back(dir); }
-
-private:
-    pid_t owner_ = getpid();
-    std::vector<std::string> dirs_;
-};
-
-ExitCleanup& exit_cleanup() {
-    static ExitCleanup cleanup;
-    return cleanup;
-}
-
-}  // namespace
-
-std::string temp_dir() {
-    auto& cleanup = exit_cleanup();
-    std::string dir = make_temp_dir();
-    cleanup.add(dir);
-    return dir;
-}
-
-TempDir::TempDir() : path_(make_temp_dir()) {}
 
 TempDir::~TempDir() {
     std::error_code ignored;
@@ -67,19 +31,45 @@ TempDir::~TempDir() {
 
 std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
 
-std::string read_text_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    if (value)
+        ::setenv(name, value, 1);
+    else
+        ::unsetenv(name);
 }
 
-void write_text_file(const std::string& path, const std::string& content) {
+ScopedEnv::~ScopedEnv() {
+    if (saved_)
+        ::setenv(name_.c_str(), saved_->c_str(), 1);
+    else
+        ::unsetenv(name_.c_str());
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::string& path, std::string_view content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.close();
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-}  // namespace xtest
+std::set<std::string> listing(const std::string& folder) {
+    std::set<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        std::string line = entry.path().string();
+        if (entry.is_symlink())
+            line += " -> " + std::filesystem::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            line += " = " + read_file(entry.path().string());
+        entries.insert(line);
+    }
+    return entries;
+}
+
+}  // namespace test

@@ -4,7 +4,7 @@
 
 #include "platform/app.h"
 
-namespace xtest {
+namespace test {
 
 GlRecorder* GlRecorder::active = nullptr;
 
@@ -87,4 +87,4 @@ EndCatcher::EndCatcher() {
 }
 EndCatcher::~EndCatcher() { rt::App::set_end_handler({}); }
 
-}  // namespace xtest
+}  // namespace test

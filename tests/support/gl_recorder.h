@@ -11,7 +11,7 @@
 
 #include "platform/gl_api.h"
 
-namespace xtest {
+namespace test {
 
 struct GlCall {
     std::string name;
@@ -53,4 +53,4 @@ public:
     ~EndCatcher();
 };
 
-}  // namespace xtest
+}  // namespace test

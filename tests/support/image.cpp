@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-namespace xtest {
+namespace test {
 
 std::array<uint8_t, 3> Image::at(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height)
@@ -180,4 +180,4 @@ std::string save_png(const Image& image, const std::string& path) {
     return ppm;
 }
 
-}  // namespace xtest
+}  // namespace test

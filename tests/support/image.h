@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace xtest {
+namespace test {
 
 struct Image {
     int width = 0;
@@ -36,4 +36,4 @@ Image load_ppm(const std::string& path);  // throws std::runtime_error
 // ".ppm" in place of ".png". Answers the path actually written.
 std::string save_png(const Image& image, const std::string& path);
 
-}  // namespace xtest
+}  // namespace test

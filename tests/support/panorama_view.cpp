@@ -8,7 +8,7 @@
 
 #include "support/program.h"
 
-namespace xtest {
+namespace test {
 
 double difference(const Colour& a, const Colour& b) {
     return (std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b)) / 3;
@@ -91,4 +91,4 @@ bool shows_start_view(const Image& screen) {
     return mean_difference(screen, built_in_panorama(), points, [](TexturePoint p) { return p; }) < 6;
 }
 
-}  // namespace xtest
+}  // namespace test

@@ -9,7 +9,7 @@
 
 #include "support/image.h"
 
-namespace xtest {
+namespace test {
 
 constexpr int kViewWidth = 1024, kViewHeight = 768;
 
@@ -58,4 +58,4 @@ const Image& built_in_panorama();
 // middle: an untextured sphere, another view or another picture are far off.
 bool shows_start_view(const Image& screen);
 
-}  // namespace xtest
+}  // namespace test

@@ -3,11 +3,16 @@
 // failure comes back to the parent through a close-on-exec pipe.
 #include "support/process.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -17,7 +22,7 @@
 
 extern char** environ;
 
-namespace xtest {
+namespace test {
 namespace {
 
 std::string find_executable(const std::string& name) {
@@ -168,4 +173,48 @@ int stop_process(pid_t pid, std::chrono::milliseconds grace) {
     throw std::runtime_error("process " + std::to_string(pid) + " survives SIGKILL");
 }
 
-}  // namespace xtest
+ChildCall::ChildCall(const std::function<int()>& call) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error(std::string("pipe2: ") + std::strerror(errno));
+    pid_ = fork();
+    if (pid_ < 0) {
+        int e = errno;
+        close(fds[0]);
+        close(fds[1]);
+        throw std::runtime_error("fork: " + std::string(std::strerror(e)));
+    }
+    if (pid_ == 0) {
+        close(fds[0]);
+        int answer = call();
+#if defined(__SANITIZE_ADDRESS__)
+        // _exit skips the leak check that exit would run (the system libraries' own leaks are
+        // suppressed by the test binaries' sanitizer defaults).
+        __lsan_do_leak_check();
+#endif
+        ssize_t ignored = write(fds[1], &answer, sizeof answer);
+        (void)ignored;
+        _exit(0);
+    }
+    close(fds[1]);
+    fd_ = fds[0];
+}
+
+ChildCall::~ChildCall() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
+    }
+    if (fd_ >= 0) close(fd_);
+}
+
+std::optional<int> ChildCall::answer(std::chrono::milliseconds timeout) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
+    int value = 0;
+    if (read(fd_, &value, sizeof value) != static_cast<ssize_t>(sizeof value)) return std::nullopt;
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {}
+    pid_ = -1;
+    return value;
+}
+
+}  // namespace test

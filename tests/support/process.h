@@ -1,18 +1,20 @@
 // Starting and stopping child processes for the tests (the X server, the window manager, the
 // program under test). Children get /dev/null as standard input, the descriptors the caller
 // names as standard output and error, and end with the test process: when it dies, even by a
-// crash, the kernel sends them parent_death_signal. No shell is involved.
+// crash, the kernel sends them parent_death_signal. No shell is involved. And a call run in a
+// forked copy of the test process, for a step that blocks until someone else ends it.
 #pragma once
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
-namespace xtest {
+namespace test {
 
 struct SpawnRequest {
     std::string executable;                  // a path, or a name looked up in $PATH
@@ -35,4 +37,25 @@ std::optional<int> wait_process(pid_t pid, std::chrono::milliseconds timeout);
 // SIGTERM, then SIGKILL when it has not ended within grace; reaps it and answers its status.
 int stop_process(pid_t pid, std::chrono::milliseconds grace = std::chrono::seconds(5));
 
-}  // namespace xtest
+// A call run in a forked child of this process (e.g. a dialog whose loop blocks until the test,
+// playing the user, closes it), with what it answered handed back through a pipe. The child
+// leaves with _exit after the call, past the destructors and exit handlers of the test; under
+// AddressSanitizer it runs the leak check first, so that a leak ends it before it answers. A
+// child still running when the object goes is killed.
+class ChildCall {
+public:
+    explicit ChildCall(const std::function<int()>& call);  // throws std::runtime_error
+    ~ChildCall();
+    ChildCall(const ChildCall&) = delete;
+    ChildCall& operator=(const ChildCall&) = delete;
+
+    // The answer, reaping the child; nothing when the call has not returned in time (or the
+    // child died).
+    std::optional<int> answer(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+};
+
+}  // namespace test

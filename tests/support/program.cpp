@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-namespace xtest {
+namespace test {
 namespace {
 
 int create_output(const std::string& path) {
@@ -64,7 +64,7 @@ int Program::terminate(std::chrono::milliseconds grace) {
     return *status_;
 }
 
-std::string Program::stdout_text() const { return read_text_file(output_.path() + "/stdout"); }
-std::string Program::stderr_text() const { return read_text_file(output_.path() + "/stderr"); }
+std::string Program::stdout_text() const { return read_file(output_.path() + "/stdout"); }
+std::string Program::stderr_text() const { return read_file(output_.path() + "/stderr"); }
 
-}  // namespace xtest
+}  // namespace test

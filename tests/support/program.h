@@ -12,7 +12,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace xtest {
+namespace test {
 
 // The program under test, as built by this tree.
 inline constexpr const char* program_path = TELVARA_PROGRAM;
@@ -54,4 +54,4 @@ private:
     std::optional<int> status_;
 };
 
-}  // namespace xtest
+}  // namespace test

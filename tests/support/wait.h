@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-namespace xtest {
+namespace test {
 
 // Answers true as soon as done() does; false when it still does not after timeout.
 template <typename Done>
@@ -19,4 +19,4 @@ bool wait_until(Done&& done, std::chrono::milliseconds timeout = std::chrono::se
     }
 }
 
-}  // namespace xtest
+}  // namespace test

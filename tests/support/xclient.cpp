@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace xtest {
+namespace test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -521,4 +521,4 @@ Image XClient::screenshot(Window window) {
     return capture(g.x, g.y, g.width, g.height);
 }
 
-}  // namespace xtest
+}  // namespace test

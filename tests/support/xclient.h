@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace xtest {
+namespace test {
 
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;  // the inside of the window, in root coordinates
@@ -33,8 +33,8 @@ inline std::ostream& operator<<(std::ostream& out, const Geometry& g) {
 
 class XClient {
 public:
-    using Geometry = xtest::Geometry;
-    using Image = xtest::Image;
+    using Geometry = test::Geometry;
+    using Image = test::Image;
 
     // Connects to display (":N"), or to $DISPLAY when it is empty. Throws when it cannot.
     explicit XClient(const std::string& display = {});
@@ -146,4 +146,4 @@ private:
     long pings_ = 0;
 };
 
-}  // namespace xtest
+}  // namespace test

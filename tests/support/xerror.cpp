@@ -1,7 +1,7 @@
 // The trap stack: the innermost trap on the connection of an error takes it.
 #include "support/xerror.h"
 
-namespace xtest {
+namespace test {
 namespace {
 XErrorTrap* innermost = nullptr;
 }
@@ -36,4 +36,4 @@ int XErrorTrap::handle(Display* display, XErrorEvent* event) {
     return bottom && bottom->previous_ ? bottom->previous_(display, event) : 0;
 }
 
-}  // namespace xtest
+}  // namespace test

@@ -1,14 +1,12 @@
 // Catching the Xlib errors of a few calls on one connection, so that a test can ask whether a
 // window exists or a grab is refused without Xlib's default handler ending the process.
-// Errors of other connections go on to the handler that was installed before.
+// Errors of other connections go on to the handler that was installed before. Where gtest is
+// used too, include it first: it uses names (None, Bool) that the X headers define as macros.
 #pragma once
-
-// gtest first: it uses names (None, Bool) that the X headers define as macros.
-#include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
 
-namespace xtest {
+namespace test {
 
 class XErrorTrap {
 public:
@@ -29,4 +27,4 @@ private:
     int code_ = 0;
 };
 
-}  // namespace xtest
+}  // namespace test

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_files.h"
+#include "support/files.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "platform/errors.h"
 #include "platform/picture.h"
 #include "support/expect_error.h"
-#include "support/temp_files.h"
+#include "support/files.h"
 
 namespace {
 
@@ -35,6 +35,12 @@ rt::Pixels fixture(int width, int height) {
             pixels.rgb.push_back(static_cast<std::uint8_t>(x * 5 + y * 17 + 201));
         }
     return pixels;
+}
+
+// A saved file's bytes, as the checks below read them.
+std::vector<unsigned char> bytes_of(const std::string& path) {
+    const std::string file = test::read_file(path);
+    return {file.begin(), file.end()};
 }
 
 // Checks a saved file against the pixels it was made from.
@@ -88,7 +94,7 @@ TEST(SavePicture, WritesA24BitBottomUpBgrBitmapWithPaddedRows) {
         rt::Pixels pixels = fixture(size.width, size.height);
         const std::string name = "pic" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".bmp";
         rt::save_picture(rt::Picture::from_pixels(pixels), "C:\\" + name);
-        expect_bmp(test::read_bytes(root / name), pixels);
+        expect_bmp(bytes_of(root / name), pixels);
         struct stat st {};
         ASSERT_EQ(::stat((root / name).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -100,7 +106,7 @@ TEST(SavePicture, AJpegPictureIsWrittenWithItsDecodedPixels) {
     std::filesystem::create_directory(root / "scratch");
     rt::Picture picture(assets::foto_kucuk());
     rt::save_picture(picture, "C:\\scratch\\panorama.bmp");
-    expect_bmp(test::read_bytes(root / "scratch/panorama.bmp"), rt::decode_jpeg(assets::foto_kucuk()));
+    expect_bmp(bytes_of(root / "scratch/panorama.bmp"), rt::decode_jpeg(assets::foto_kucuk()));
 }
 
 TEST(SavePicture, RefusesExistingFilesLinksAndMissingFolders) {
@@ -108,9 +114,9 @@ TEST(SavePicture, RefusesExistingFilesLinksAndMissingFolders) {
     test::TempDir outside;
     const rt::Picture picture = rt::Picture::from_pixels(fixture(4, 2));
 
-    test::write_bytes(root / "old.bmp", "keep me");
+    test::write_file(root / "old.bmp", "keep me");
     expect_error(75, [&] { rt::save_picture(picture, "C:\\old.bmp"); }, "existing file");
-    EXPECT_EQ(test::read_bytes(root / "old.bmp"), std::vector<unsigned char>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+    EXPECT_EQ(test::read_file(root / "old.bmp"), "keep me");
 
     std::filesystem::create_symlink(outside / "made.bmp", root / "dangling.bmp");
     expect_error(75, [&] { rt::save_picture(picture, "C:\\dangling.bmp"); }, "link to a missing file");

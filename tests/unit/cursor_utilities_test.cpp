@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "support/scoped_win32.h"
 #include "viewer/fare.h"
 
 namespace {
@@ -25,42 +26,31 @@ struct CursorCalls {
     bool fail_readings = false;
     int readings = 0;
 };
-CursorCalls* g_calls = nullptr;
-
 class CursorUtilities : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = win32_api();
-        g_calls = &calls_;
         FareÖğren::probe_point = POINT{};
         FareÖğren::probe_result.reset();
-        Win32Api& api = win32_api();
-        api.SetCursorPos = [](int x, int y) -> BOOL {
-            g_calls->moves.emplace_back(x, y);
+        api_.replace(&Win32Api::SetCursorPos, [this](int x, int y) -> BOOL {
+            calls_.moves.emplace_back(x, y);
             return 1;
-        };
-        api.GetCursorPos = [](POINT* p) -> BOOL {
-            ++g_calls->readings;
-            if (g_calls->fail_readings || g_calls->next_position >= g_calls->positions.size()) return 0;
-            *p = g_calls->positions[g_calls->next_position++];
+        });
+        api_.replace(&Win32Api::GetCursorPos, [this](POINT* p) -> BOOL {
+            ++calls_.readings;
+            if (calls_.fail_readings || calls_.next_position >= calls_.positions.size()) return 0;
+            *p = calls_.positions[calls_.next_position++];
             return 1;
-        };
-        api.ShowCursor = [](BOOL show) -> int {
-            g_calls->show_flags.push_back(show);
-            int count = win32_default_api().ShowCursor(show);
-            g_calls->show_results.push_back(count);
+        });
+        api_.replace(&Win32Api::ShowCursor, [this](BOOL show) -> int {
+            calls_.show_flags.push_back(show);
+            int count = api_.found().ShowCursor(show);
+            calls_.show_results.push_back(count);
             return count;
-        };
-    }
-    void TearDown() override {
-        win32_api() = saved_;
-        g_calls = nullptr;
+        });
     }
 
+    test::ScopedWin32 api_;
     CursorCalls calls_;
-
-private:
-    Win32Api saved_{};
 };
 
 TEST_F(CursorUtilities, MoveCursorHandsItsArgumentsOnUnchanged) {

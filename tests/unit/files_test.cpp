@@ -23,8 +23,8 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "support/expect_error.h"
+#include "support/files.h"
 #include "support/process.h"
-#include "support/temp_files.h"
 
 namespace fs = std::filesystem;
 
@@ -34,11 +34,6 @@ using namespace std::chrono_literals;
 
 using test::expect_error;
 using test::listing;
-
-std::string text_of(const std::string& path) {
-    auto bytes = test::read_bytes(path);
-    return {bytes.begin(), bytes.end()};
-}
 
 unsigned mode_of(const std::string& path) {
     struct stat st {};
@@ -65,10 +60,10 @@ TEST(HostPath, MapsDriveCToTheRootAndBackslashesToSlashes) {
 TEST(Files, KillRmDirMkDirSucceedAndFailWithTheirNumbers) {
     test::TempCRoot root;
     test::TempDir outside;
-    test::write_bytes(root / "file", "x");
+    test::write_file(root / "file", "x");
     fs::create_directory(root / "full");
-    test::write_bytes(root / "full/inner", "x");
-    test::write_bytes(outside / "target", "outside");
+    test::write_file(root / "full/inner", "x");
+    test::write_file(outside / "target", "outside");
     fs::create_symlink(outside / "target", root / "link");
     fs::create_directory(outside / "dir");
     fs::create_symlink(outside / "dir", root / "dirlink");
@@ -85,7 +80,7 @@ TEST(Files, KillRmDirMkDirSucceedAndFailWithTheirNumbers) {
     EXPECT_FALSE(fs::exists(root / "file"));
     rt::files::kill("C:\\link");  // the link goes, its target stays
     EXPECT_FALSE(fs::exists(fs::symlink_status(root / "link")));
-    EXPECT_EQ(text_of(outside / "target"), "outside");
+    EXPECT_EQ(test::read_file(outside / "target"), "outside");
 
     struct Case { const char* what; int number; std::function<void()> step; };
     const Case cases[] = {
@@ -113,10 +108,10 @@ TEST(Files, CreateExclusiveRefusesExistingNamesAndLinks) {
     ASSERT_GE(fd, 0);
     EXPECT_EQ(::write(fd, "data", 4), 4);
     ::close(fd);
-    EXPECT_EQ(text_of(root / "new.bin"), "data");
+    EXPECT_EQ(test::read_file(root / "new.bin"), "data");
     EXPECT_EQ(mode_of(root / "new.bin"), 0600u);
 
-    test::write_bytes(outside / "victim", "outside");
+    test::write_file(outside / "victim", "outside");
     fs::create_symlink(outside / "victim", root / "to_victim");
     fs::create_symlink(outside / "created", root / "dangling");
     const auto before = listing(outside.path());
@@ -124,18 +119,18 @@ TEST(Files, CreateExclusiveRefusesExistingNamesAndLinks) {
     expect_error(75, [] { rt::files::create_exclusive("C:\\to_victim"); }, "link to a file");
     expect_error(75, [] { rt::files::create_exclusive("C:\\dangling"); }, "link to nothing");
     expect_error(76, [] { rt::files::create_exclusive("C:\\nowhere\\x"); }, "missing folder");
-    EXPECT_EQ(text_of(root / "new.bin"), "data");
+    EXPECT_EQ(test::read_file(root / "new.bin"), "data");
     EXPECT_EQ(listing(outside.path()), before);
 }
 
 TEST(Files, ALinkedFolderBelowTheRootIsNeverEntered) {
     test::TempCRoot root;
     test::TempDir outside;
-    test::write_bytes(outside / "victim", "outside");
+    test::write_file(outside / "victim", "outside");
     fs::create_directory(outside / "empty");
     fs::create_directory(root / "real");
     fs::create_symlink(outside.path(), root / "real/linked");
-    test::write_bytes(root / "source", "source");
+    test::write_file(root / "source", "source");
     const auto before = listing(outside.path());
 
     struct Case { const char* what; int number; std::function<void()> step; };
@@ -162,7 +157,7 @@ TEST(Files, ALinkedFolderBelowTheRootIsNeverEntered) {
 
 TEST(Files, BinaryReaderReadsShortAtTheEnd) {
     test::TempCRoot root;
-    test::write_bytes(root / "ten", "0123456789");
+    test::write_file(root / "ten", "0123456789");
     rt::files::BinaryReader reader("C:\\ten");
     EXPECT_EQ(reader.size(), 10u);
     char head[4];
@@ -178,7 +173,7 @@ TEST(Files, BinaryReaderReadsShortAtTheEnd) {
     reader.close();
 
     test::TempDir outside;
-    test::write_bytes(outside / "secret", "secret");
+    test::write_file(outside / "secret", "secret");
     fs::create_symlink(outside / "secret", root / "link");
     fs::create_directory(root / "folder");
     expect_error(53, [] { rt::files::BinaryReader r("C:\\missing"); }, "missing file");
@@ -191,21 +186,17 @@ TEST(Files, BinaryReaderReadsShortAtTheEnd) {
 // hanging it: the number of the runtime error the step ended with, 0 when none; nullopt when
 // it had not ended after a long while.
 std::optional<int> error_number_in_child(const std::function<void()>& step) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        int number = 0;
+    test::ChildCall child([&] {
         try {
             step();
         } catch (const rt::RuntimeError& e) {
-            number = e.number();
+            return e.number();
         } catch (...) {
-            number = 255;
+            return 255;
         }
-        std::_Exit(number);
-    }
-    std::optional<int> status = xtest::wait_process(child, 30s);
-    if (!status) xtest::stop_process(child, 0ms);
-    return status;
+        return 0;
+    });
+    return child.answer(30s);
 }
 
 TEST(Files, AFifoIsRefusedAtOnceNeverWaitedOn) {
@@ -223,14 +214,14 @@ TEST(Files, AFifoIsRefusedAtOnceNeverWaitedOn) {
 TEST(Files, RemoveLeftoverTakesWhatIsNoFolderOutOfAPrivateRootOnly) {
     test::TempCRoot root;  // the user's own, mode 0700
     test::TempDir outside;
-    test::write_bytes(outside / "target", "outside");
+    test::write_file(outside / "target", "outside");
     fs::create_directory(outside / "folder");
-    test::write_bytes(outside / "folder/inside", "also outside");
+    test::write_file(outside / "folder/inside", "also outside");
     const auto outside_before = listing(outside.path());
 
     struct Leftover { const char* what; std::function<void(const std::string&)> make; };
     const Leftover leftovers[] = {
-        {"file", [](const std::string& at) { test::write_bytes(at, "x"); }},
+        {"file", [](const std::string& at) { test::write_file(at, "x"); }},
         {"link to a file", [&](const std::string& at) { fs::create_symlink(outside / "target", at); }},
         {"link to a folder", [&](const std::string& at) { fs::create_directory_symlink(outside / "folder", at); }},
         {"dangling link", [&](const std::string& at) { fs::create_symlink(outside / "nothing", at); }},
@@ -246,7 +237,7 @@ TEST(Files, RemoveLeftoverTakesWhatIsNoFolderOutOfAPrivateRootOnly) {
 
     fs::create_directories(root / "full/inner");
     fs::create_directory(root / "empty");
-    test::write_bytes(root / "full/file", "x");
+    test::write_file(root / "full/file", "x");
     struct Case { const char* what; int number; std::function<void()> step; };
     const Case kept[] = {
         {"a folder with files", 75, [] { rt::files::remove_leftover("C:\\full"); }},
@@ -261,7 +252,7 @@ TEST(Files, RemoveLeftoverTakesWhatIsNoFolderOutOfAPrivateRootOnly) {
     EXPECT_EQ(listing(outside.path()), outside_before);
 
     // In a root that others may enter or write, the entry may be theirs.
-    test::write_bytes(root / "TelvaraPanorama", "someone's");
+    test::write_file(root / "TelvaraPanorama", "someone's");
     for (mode_t mode : {0755, 0770, 0701}) {
         ASSERT_EQ(::chmod(root.path().c_str(), mode), 0);
         expect_error(75, [] { rt::files::remove_leftover("C:\\TelvaraPanorama"); }, "root mode " + std::to_string(mode));
@@ -307,8 +298,8 @@ TEST(LockedCRoot, HoldsDriveCAgainstOtherCopiesWhileItLivesAndLeavesNothingBehin
 TEST(LockedCRoot, WithoutTheLockDriveCIsAsGoodAsMissing) {
     test::TempCRoot root;
     fs::create_directory(root / "folder");
-    test::write_bytes(root / "folder/file", "kept");
-    test::write_bytes(root / "leftover", "kept");
+    test::write_file(root / "folder/file", "kept");
+    test::write_file(root / "leftover", "kept");
     const auto before = listing(root.path());
     {
         OtherCopy other(root.path());
@@ -346,7 +337,7 @@ TEST(LockedCRoot, AFolderMadeWhileItLivesIsEnteredThroughItsHandleNeverByItsName
     const int fd = rt::files::create_exclusive("C:\\made\\file.bmp");
     ASSERT_TRUE(rt::files::write_all(fd, "data", 4));
     ::close(fd);
-    EXPECT_EQ(text_of(root / "moved/file.bmp"), "data");
+    EXPECT_EQ(test::read_file(root / "moved/file.bmp"), "data");
     {
         rt::files::BinaryReader reader("c:/made/file.bmp");
         EXPECT_EQ(reader.size(), 4u);
@@ -358,28 +349,28 @@ TEST(LockedCRoot, AFolderMadeWhileItLivesIsEnteredThroughItsHandleNeverByItsName
 
 TEST(Files, CopyFileReplacesTheTargetWhole) {
     test::TempDir host;  // the self-install copy works on host paths
-    test::write_bytes(host / "program.exe", "new program");
+    test::write_file(host / "program.exe", "new program");
     ::chmod((host / "program.exe").c_str(), 0700);
-    test::write_bytes(host / "notes.txt", "notes");
+    test::write_file(host / "notes.txt", "notes");
     ::chmod((host / "notes.txt").c_str(), 0640);
     fs::create_directory(host / "system");
-    test::write_bytes(host / "system/program.scr", "old program, longer than the new one");
+    test::write_file(host / "system/program.scr", "old program, longer than the new one");
     ::chmod((host / "system/program.scr").c_str(), 0600);
 
     rt::files::copy_file(host / "program.exe", host / "system/program.scr");
-    EXPECT_EQ(text_of(host / "system/program.scr"), "new program");
+    EXPECT_EQ(test::read_file(host / "system/program.scr"), "new program");
     EXPECT_EQ(mode_of(host / "system/program.scr"), 0755u);
     rt::files::copy_file(host / "notes.txt", host / "system/notes.txt");
-    EXPECT_EQ(text_of(host / "system/notes.txt"), "notes");
+    EXPECT_EQ(test::read_file(host / "system/notes.txt"), "notes");
     EXPECT_EQ(mode_of(host / "system/notes.txt"), 0640u);
 
     // A link at the target is replaced by the copy; what it pointed at is untouched.
-    test::write_bytes(host / "elsewhere", "elsewhere");
+    test::write_file(host / "elsewhere", "elsewhere");
     fs::create_symlink(host / "elsewhere", host / "system/linked.scr");
     rt::files::copy_file(host / "program.exe", host / "system/linked.scr");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(host / "system/linked.scr")));
-    EXPECT_EQ(text_of(host / "system/linked.scr"), "new program");
-    EXPECT_EQ(text_of(host / "elsewhere"), "elsewhere");
+    EXPECT_EQ(test::read_file(host / "system/linked.scr"), "new program");
+    EXPECT_EQ(test::read_file(host / "elsewhere"), "elsewhere");
 
     fs::create_symlink(host / "program.exe", host / "program-link.exe");
     fs::create_directory(host / "system/folder.scr");
@@ -399,9 +390,9 @@ TEST(Files, CopyFileReplacesTheTargetWhole) {
 TEST(Files, CopyFileWorksWithSystemPathsUnderTheRoot) {
     test::TempCRoot root;
     fs::create_directory(root / "a");
-    test::write_bytes(root / "a/from", "content");
+    test::write_file(root / "a/from", "content");
     rt::files::copy_file("C:\\a\\from", "C:\\a\\to");
-    EXPECT_EQ(text_of(root / "a/to"), "content");
+    EXPECT_EQ(test::read_file(root / "a/to"), "content");
 }
 
 // The choice of the root, without $TELVARA_C_ROOT.
@@ -427,7 +418,7 @@ TEST_F(CRoot, FallbackFolderIsMadePrivateAndReused) {
     EXPECT_EQ(rt::files::c_root(), fallback);
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(fallback)));
     EXPECT_EQ(mode_of(fallback), 0700u);
-    test::write_bytes(fallback + "/kept", "x");
+    test::write_file(fallback + "/kept", "x");
     EXPECT_EQ(rt::files::c_root(), fallback);
     EXPECT_TRUE(fs::exists(fallback + "/kept"));
     EXPECT_EQ(rt::files::host_path("C:\\kept"), fallback + "/kept");
@@ -441,7 +432,7 @@ TEST_F(CRoot, FallbackThatIsNotOurPrivateFolderIsRefused) {
     EXPECT_TRUE(fs::is_empty(elsewhere.path()));
     fs::remove(fallback);
 
-    test::write_bytes(fallback, "a file");
+    test::write_file(fallback, "a file");
     expect_error(76, [] { rt::files::c_root(); }, "file in place of the folder");
     fs::remove(fallback);
 

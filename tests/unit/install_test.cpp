@@ -6,45 +6,27 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/errors.h"
 #include "platform/system_dir.h"
-#include "tests/unit/config_home.h"
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
+using test::read_file;
+using test::ScopedEnv;
+using test::write_file;
 
 class Scratch : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "telvara-install-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    fs::path root_;
+    test::TempDir scratch_;
+    const fs::path root_{scratch_.path()};
 };
 
 using SystemDirectory = Scratch;
@@ -89,16 +71,12 @@ TEST_F(SystemDirectory, FollowsTheDataHome) {
 class Install : public Scratch {
 protected:
     void SetUp() override {
-        Scratch::SetUp();
         program_ = root_ / "program";
         system_ = root_ / "system";
         fs::create_directories(program_);
         env_.emplace("TELVARA_SYSTEM_DIR", system_.c_str());
     }
-    void TearDown() override {
-        env_.reset();
-        Scratch::TearDown();
-    }
+    void TearDown() override { env_.reset(); }
     fs::path program_, system_;
     std::optional<ScopedEnv> env_;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "support/scoped_win32.h"
 #include "viewer/glinicializace.h"
 
 namespace {
@@ -28,47 +29,39 @@ struct PaletteWorld {
     HPALETTE selected = 0;
     BOOL select_background = -1;
 };
-PaletteWorld* g_world = nullptr;
 
 class SetupPalette : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = win32_api();
-        g_world = &world;
-        Win32Api& api = win32_api();
-        api.GetPixelFormat = [](HDC) {
-            g_world->calls.push_back("GetPixelFormat");
+        api_.replace(&Win32Api::GetPixelFormat, [this](HDC) {
+            world.calls.push_back("GetPixelFormat");
             return kFormat;
-        };
-        api.DescribePixelFormat = [](HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR* pfd) {
-            g_world->calls.push_back("DescribePixelFormat");
-            g_world->describe_dc = dc;
-            g_world->describe_format = format;
-            g_world->describe_size = size;
-            if (pfd) *pfd = g_world->format;
+        });
+        api_.replace(&Win32Api::DescribePixelFormat, [this](HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR* pfd) {
+            world.calls.push_back("DescribePixelFormat");
+            world.describe_dc = dc;
+            world.describe_format = format;
+            world.describe_size = size;
+            if (pfd) *pfd = world.format;
             return 12;
-        };
-        api.CreatePalette = [](const LOGPALETTE* palette) {
-            g_world->calls.push_back("CreatePalette");
-            g_world->created.push_back(*palette);
-            return g_world->create_answer;
-        };
-        api.SelectPalette = [](HDC dc, HPALETTE palette, BOOL background) {
-            g_world->calls.push_back("SelectPalette");
-            g_world->select_dc = dc;
-            g_world->selected = palette;
-            g_world->select_background = background;
+        });
+        api_.replace(&Win32Api::CreatePalette, [this](const LOGPALETTE* palette) {
+            world.calls.push_back("CreatePalette");
+            world.created.push_back(*palette);
+            return world.create_answer;
+        });
+        api_.replace(&Win32Api::SelectPalette, [this](HDC dc, HPALETTE palette, BOOL background) {
+            world.calls.push_back("SelectPalette");
+            world.select_dc = dc;
+            world.selected = palette;
+            world.select_background = background;
             return HPALETTE{0};
-        };
-        api.RealizePalette = [](HDC dc) {
-            g_world->calls.push_back("RealizePalette");
-            g_world->realize_dc = dc;
+        });
+        api_.replace(&Win32Api::RealizePalette, [this](HDC dc) {
+            world.calls.push_back("RealizePalette");
+            world.realize_dc = dc;
             return UINT{0};
-        };
-    }
-    void TearDown() override {
-        win32_api() = saved_;
-        g_world = nullptr;
+        });
     }
 
     static PIXELFORMATDESCRIPTOR format_of(DWORD flags, BYTE colour_bits, BYTE red, BYTE green, BYTE blue) {
@@ -86,10 +79,8 @@ protected:
         return pfd;
     }
 
+    test::ScopedWin32 api_;
     PaletteWorld world;
-
-private:
-    Win32Api saved_{};
 };
 
 constexpr DWORD kOpenGlWindow = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;

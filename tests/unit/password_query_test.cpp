@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/registry.h"
-#include "tests/unit/config_home.h"
+#include "support/config_home.h"
 
 namespace {
 
@@ -21,16 +21,16 @@ const std::string use_password = "ScreenSaveUsePassword";
 const std::vector<std::string> open_only = {"RegOpenKeyExA"};
 const std::vector<std::string> open_query_close = {"RegOpenKeyExA", "RegQueryValueExA", "RegCloseKey"};
 
-class PasswordQuery : public ConfigHomeTest {
+class PasswordQuery : public test::ConfigHomeTest {
 protected:
     void SetUp() override {
-        ConfigHomeTest::SetUp();
+        test::ConfigHomeTest::SetUp();
         calls.clear();
         rt::registry::set_call_observer(record);
     }
     void TearDown() override {
         rt::registry::set_call_observer(nullptr);
-        ConfigHomeTest::TearDown();
+        test::ConfigHomeTest::TearDown();
     }
     void write_desktop(const std::string& lines) {
         write_registry("REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n" + lines);

@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/registry.h"
-#include "tests/unit/config_home.h"
+#include "support/config_home.h"
 
 namespace {
 
 using rt::password::State;
 
-class PasswordStore : public ConfigHomeTest {};
+class PasswordStore : public test::ConfigHomeTest {};
 
 TEST_F(PasswordStore, StoresOnlyASaltedArgon2idHash) {
     ASSERT_EQ(rt::password::store("Gizli Şifre 42"), ERROR_SUCCESS);

@@ -13,13 +13,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/unit/config_home.h"
+#include "support/config_home.h"
 
 namespace {
 
+using test::ScopedEnv;
+
 using Kind = rt::registry::Change::Kind;
 
-class RegistryFile : public ConfigHomeTest {
+class RegistryFile : public test::ConfigHomeTest {
 protected:
     // Opens Control Panel\Desktop (or the given key) and reads one value.
     struct Query {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/picture.h"
-#include "support/temp_files.h"
+#include "support/files.h"
 #include "viewer/scratch_bitmap.h"
 
 namespace {
@@ -79,7 +79,7 @@ TEST_F(ScratchBitmapTest, ReadsWhatThePictureSaveWrote) {
         for (int k = 0; k < width * height * 3; ++k) pixels.rgb.push_back(static_cast<std::uint8_t>(k * 11 + 5));
         std::filesystem::remove(host());
         rt::save_picture(rt::Picture::from_pixels(pixels), path);
-        const std::vector<unsigned char> file = test::read_bytes(host());
+        const std::string file = test::read_file(host());
 
         ScratchBitmap bitmap = read_scratch_bitmap(path);
         ASSERT_TRUE(bitmap.complete);
@@ -104,7 +104,7 @@ TEST_F(ScratchBitmapTest, ReadsWhatThePictureSaveWrote) {
 TEST_F(ScratchBitmapTest, TakesTheRowsFromRightBehindTheHeadersAndReadsNoMore) {
     Fields fields;
     fields.off_bits = 1000;  // not believed
-    test::write_bytes(host(), crafted(fields, 4 * 2 * 3 + 100));
+    test::write_file(host(), crafted(fields, 4 * 2 * 3 + 100));
     ScratchBitmap bitmap = read_scratch_bitmap(path);
     ASSERT_TRUE(bitmap.complete);
     ASSERT_EQ(bitmap.pixels.size(), 24u);
@@ -139,7 +139,7 @@ TEST_F(ScratchBitmapTest, ATamperedOrShortFileGivesNoPixelsAndNoUnbackedAllocati
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string file = crafted(c.fields, c.pixel_bytes);
-        test::write_bytes(host(), file);
+        test::write_file(host(), file);
         largest_allocation = 0;
         watching = true;
         ScratchBitmap bitmap = read_scratch_bitmap(path);
@@ -160,7 +160,7 @@ TEST_F(ScratchBitmapTest, AHeaderCutShortKeepsZeroesInTheFieldsItLacks) {
                           {21, 0x4D42, 54, 0}, {22, 0x4D42, 54, 4}, {53, 0x4D42, 54, 4}, {54, 0x4D42, 54, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE("file of " + std::to_string(c.length) + " bytes");
-        test::write_bytes(host(), whole.substr(0, c.length));
+        test::write_file(host(), whole.substr(0, c.length));
         ScratchBitmap bitmap = read_scratch_bitmap(path);
         EXPECT_FALSE(bitmap.complete);
         EXPECT_TRUE(bitmap.pixels.empty());
@@ -174,7 +174,7 @@ TEST_F(ScratchBitmapTest, AHeaderCutShortKeepsZeroesInTheFieldsItLacks) {
 TEST_F(ScratchBitmapTest, AMissingFileALinkOrAFolderAtTheNameGivesNothing) {
     test::TempDir outside;
     const std::string good = crafted(Fields{}, 24);
-    test::write_bytes(outside / "real.bmp", good);
+    test::write_file(outside / "real.bmp", good);
 
     auto expect_nothing = [&](const char* what) {
         SCOPED_TRACE(what);

@@ -25,12 +25,12 @@ struct Stream {
 };
 
 Stream record_objekt() {
-    xtest::GlRecorder recorder(false);
+    test::GlRecorder recorder(false);
     Form1.Objekt();
     Stream stream;
     bool in_strip = false, colour_set = false, coordinate_set = false;
     double s = 0, t = 0;
-    for (const xtest::GlCall& call : recorder.calls) {
+    for (const test::GlCall& call : recorder.calls) {
         if (call.name == "glBegin") {
             if (in_strip) stream.errors.push_back("glBegin inside a strip");
             if (call.args.at(0) != GL_QUAD_STRIP) stream.errors.push_back("glBegin not of a quad strip");
@@ -71,7 +71,7 @@ void expect_vertex(const Vertex& v, double x, double y, double z, double s, doub
 }
 
 TEST(Objekt, EmitsThirtyTwoWhiteQuadStripsOfOneHundredThirtyVerticesAndNoNormal) {
-    xtest::GlRecorder recorder(false);
+    test::GlRecorder recorder(false);
     Form1.Objekt();
     EXPECT_EQ(recorder.count("glBegin"), 32u);
     EXPECT_EQ(recorder.count("glEnd"), 32u);

@@ -19,8 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-xtest::ProgramOptions shell(const std::string& script) {
-    xtest::ProgramOptions options;
+test::ProgramOptions shell(const std::string& script) {
+    test::ProgramOptions options;
     options.executable = "/bin/sh";
     options.args = {"-c", script};
     return options;
@@ -42,7 +42,7 @@ TEST(Program, ReportsTheExitStatusAndCapturesBothStreams) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
-        xtest::Program program(shell(c.script));
+        test::Program program(shell(c.script));
         EXPECT_EQ(program.wait_exit(60s), c.status);
         EXPECT_EQ(program.wait_exit(0ms), c.status);  // the status stays once reaped
         EXPECT_FALSE(program.running());
@@ -59,21 +59,21 @@ TEST(Program, EnvironmentIsInheritedOverriddenAndTrimmed) {
         "echo \"$TELVARA_SUPPORT_KEPT|${TELVARA_SUPPORT_REMOVED-unset}|$TELVARA_SUPPORT_REPLACED|$TELVARA_SUPPORT_NEW\"");
     options.env = {{"TELVARA_SUPPORT_REPLACED", "new value"}, {"TELVARA_SUPPORT_NEW", "a=b c"}};
     options.unset_env = {"TELVARA_SUPPORT_REMOVED"};
-    xtest::Program program(options);
+    test::Program program(options);
     ASSERT_EQ(program.wait_exit(60s), 0) << program.stderr_text();
     EXPECT_EQ(program.stdout_text(), "kept|unset|new value|a=b c\n");
 }
 
 TEST(Program, MuchOutputDoesNotBlockTheChild) {
     // Far more than a pipe holds: a child writing into an unread pipe would never end.
-    xtest::Program program(shell("head -c 3000000 /dev/zero | tr '\\0' x; echo done >&2"));
+    test::Program program(shell("head -c 3000000 /dev/zero | tr '\\0' x; echo done >&2"));
     ASSERT_EQ(program.wait_exit(60s), 0);
     EXPECT_EQ(program.stdout_text().size(), 3000000u);
     EXPECT_EQ(program.stderr_text(), "done\n");
 }
 
 TEST(Program, StillRunningAtTheTimeoutThenTerminated) {
-    xtest::Program program(shell("exec sleep 60"));
+    test::Program program(shell("exec sleep 60"));
     EXPECT_EQ(program.wait_exit(50ms), std::nullopt);
     EXPECT_TRUE(program.running());
     EXPECT_EQ(program.terminate(), 128 + SIGTERM);
@@ -82,15 +82,15 @@ TEST(Program, StillRunningAtTheTimeoutThenTerminated) {
 }
 
 TEST(Program, AChildIgnoringSigtermIsKilled) {
-    xtest::Program program(shell("trap '' TERM; echo ready; while :; do sleep 1; done"));
-    ASSERT_TRUE(xtest::wait_until([&] { return program.stdout_text() == "ready\n"; }, 60s));
+    test::Program program(shell("trap '' TERM; echo ready; while :; do sleep 1; done"));
+    ASSERT_TRUE(test::wait_until([&] { return program.stdout_text() == "ready\n"; }, 60s));
     EXPECT_EQ(program.terminate(200ms), 128 + SIGKILL);
 }
 
 TEST(Program, TheDestructorEndsARunningChild) {
     pid_t pid;
     {
-        xtest::Program program(shell("exec sleep 60"));
+        test::Program program(shell("exec sleep 60"));
         pid = program.pid();
         ASSERT_GT(pid, 0);
     }
@@ -103,10 +103,10 @@ TEST(Program, TheDestructorEndsARunningChild) {
 TEST(Program, AnExecutableThatCannotRunThrows) {
     for (const char* executable : {"/nonexistent/telvara-none", "telvara-no-such-command", "/etc/passwd"}) {
         SCOPED_TRACE(executable);
-        xtest::ProgramOptions options;
+        test::ProgramOptions options;
         options.executable = executable;
         try {
-            xtest::Program program(options);
+            test::Program program(options);
             ADD_FAILURE() << "no exception";
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find(executable), std::string::npos) << e.what();
@@ -115,33 +115,35 @@ TEST(Program, AnExecutableThatCannotRunThrows) {
 }
 
 TEST(TempDir, FoldersAreFreshPrivateAndRemoved) {
-    const std::string a = xtest::temp_dir(), b = xtest::temp_dir();
-    EXPECT_NE(a, b);
-    std::string scoped;
+    std::string paths[2];
     {
-        xtest::TempDir dir;
-        scoped = dir.path();
-        std::filesystem::create_directories(dir.file("x/y"));
-        xtest::write_text_file(dir.file("x/y/z.txt"), "content");
-        EXPECT_EQ(xtest::read_text_file(dir.file("x/y/z.txt")), "content");
-        for (const std::string& path : {a, b, scoped}) {
+        test::TempDir a, b;
+        paths[0] = a.path();
+        paths[1] = b.path();
+        EXPECT_NE(paths[0], paths[1]);
+        std::filesystem::create_directories(a.file("x/y"));
+        test::write_file(a.file("x/y/z.txt"), "content");
+        EXPECT_EQ(test::read_file(a.file("x/y/z.txt")), "content");
+        const test::TempDir inner(a.path());  // under a folder of the caller's
+        EXPECT_EQ(inner.path().rfind(a.path() + "/telvara-test-", 0), 0u) << inner.path();
+        for (const std::string& path : paths) {
             struct stat st {};
             ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
             EXPECT_TRUE(S_ISDIR(st.st_mode));
             EXPECT_EQ(st.st_mode & 0777, 0700u) << path;
         }
     }
-    EXPECT_FALSE(std::filesystem::exists(scoped));
+    for (const std::string& path : paths) EXPECT_FALSE(std::filesystem::exists(path)) << path;
 }
 
 // Pictures.
 
 bool have_convert() {
-    xtest::ProgramOptions options;
+    test::ProgramOptions options;
     options.executable = "convert";
     options.args = {"-version"};
     try {
-        xtest::Program program(options);
+        test::Program program(options);
         return program.wait_exit(60s) == 0;
     } catch (const std::runtime_error&) {
         return false;
@@ -149,13 +151,13 @@ bool have_convert() {
 }
 
 // ImageMagick's reading of a picture file, as a PPM.
-xtest::Image convert_to_image(const std::string& path, const xtest::TempDir& dir) {
-    xtest::ProgramOptions options;
+test::Image convert_to_image(const std::string& path, const test::TempDir& dir) {
+    test::ProgramOptions options;
     options.executable = "convert";
     options.args = {path, "-depth", "8", "ppm:" + dir.file("reference.ppm")};
-    xtest::Program program(options);
+    test::Program program(options);
     EXPECT_EQ(program.wait_exit(60s), 0) << program.stderr_text();
-    return xtest::load_ppm(dir.file("reference.ppm"));
+    return test::load_ppm(dir.file("reference.ppm"));
 }
 
 TEST(Jpeg, DecodesLikeImageMagick) {
@@ -172,21 +174,21 @@ TEST(Jpeg, DecodesLikeImageMagick) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const xtest::Image image = xtest::decode_jpeg_blob(c.bytes);
+        const test::Image image = test::decode_jpeg_blob(c.bytes);
         ASSERT_EQ(image.width, c.width);
         ASSERT_EQ(image.height, c.height);
         ASSERT_EQ(image.rgb.size(), size_t(c.width) * size_t(c.height) * 3);
 
-        xtest::TempDir dir;
-        xtest::write_text_file(dir.file("picture.jpg"), std::string(c.bytes.begin(), c.bytes.end()));
-        const xtest::Image reference = convert_to_image(dir.file("picture.jpg"), dir);
+        test::TempDir dir;
+        test::write_file(dir.file("picture.jpg"), std::string(c.bytes.begin(), c.bytes.end()));
+        const test::Image reference = convert_to_image(dir.file("picture.jpg"), dir);
         ASSERT_EQ(reference.width, c.width);
         ASSERT_EQ(reference.height, c.height);
         // Two decoders may round the colour conversion differently, by a step or two.
         int worst = 0;
         for (size_t i = 0; i < image.rgb.size(); ++i) worst = std::max(worst, std::abs(image.rgb[i] - reference.rgb[i]));
         EXPECT_LE(worst, 3);
-        EXPECT_EQ(xtest::decode_jpeg_file(dir.file("picture.jpg")).rgb, image.rgb);
+        EXPECT_EQ(test::decode_jpeg_file(dir.file("picture.jpg")).rgb, image.rgb);
     }
 }
 
@@ -195,26 +197,26 @@ TEST(Jpeg, DamagedOrMissingInputThrows) {
     const std::vector<unsigned char> not_jpeg = {'P', '6', '\n', '1', ' ', '1', '\n'};
     const std::vector<unsigned char> header_only(good.begin(), good.begin() + 20);
     const std::vector<unsigned char> cut_in_half(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
-    EXPECT_THROW(xtest::decode_jpeg_blob(not_jpeg), std::runtime_error);
-    EXPECT_THROW(xtest::decode_jpeg_blob(header_only), std::runtime_error);
-    EXPECT_THROW(xtest::decode_jpeg_blob(cut_in_half), std::runtime_error);
-    EXPECT_THROW(xtest::decode_jpeg_blob({}), std::runtime_error);
-    EXPECT_THROW(xtest::decode_jpeg_file("/nonexistent/picture.jpg"), std::runtime_error);
+    EXPECT_THROW(test::decode_jpeg_blob(not_jpeg), std::runtime_error);
+    EXPECT_THROW(test::decode_jpeg_blob(header_only), std::runtime_error);
+    EXPECT_THROW(test::decode_jpeg_blob(cut_in_half), std::runtime_error);
+    EXPECT_THROW(test::decode_jpeg_blob({}), std::runtime_error);
+    EXPECT_THROW(test::decode_jpeg_file("/nonexistent/picture.jpg"), std::runtime_error);
 }
 
 TEST(Png, WrittenAndReadBackUnchanged) {
     if (!have_convert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
-    xtest::Image image;
+    test::Image image;
     image.width = 7;
     image.height = 3;
     for (int i = 0; i < image.width * image.height; ++i)
         image.rgb.insert(image.rgb.end(), {uint8_t(i * 12), uint8_t(255 - i), uint8_t(i % 2 ? 255 : 0)});
-    xtest::TempDir dir;
-    const std::string written = xtest::save_png(image, dir.file("shot.png"));
+    test::TempDir dir;
+    const std::string written = test::save_png(image, dir.file("shot.png"));
     ASSERT_EQ(written, dir.file("shot.png"));
     EXPECT_FALSE(std::filesystem::exists(dir.file("shot.ppm")));  // the intermediate file is gone
-    EXPECT_EQ(xtest::read_text_file(written).substr(0, 8), "\x89PNG\r\n\x1a\n");
-    const xtest::Image back = convert_to_image(written, dir);
+    EXPECT_EQ(test::read_file(written).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    const test::Image back = convert_to_image(written, dir);
     EXPECT_EQ(back.width, image.width);
     EXPECT_EQ(back.height, image.height);
     EXPECT_EQ(back.rgb, image.rgb);

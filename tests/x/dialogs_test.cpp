@@ -5,15 +5,6 @@
 // gtest before Xlib, whose None macro would break it.
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
@@ -33,9 +24,10 @@
 #include "platform/password.h"
 #include "platform/registry.h"
 #include "platform/screensaver_password.h"
+#include "support/process.h"
 #include "support/wait.h"
 #include "support/xclient.h"
-#include "tests/unit/config_home.h"
+#include "support/config_home.h"
 
 namespace {
 
@@ -43,69 +35,15 @@ using namespace std::chrono_literals;
 
 const std::string dialog_title = "Ekran Koruyucu Parolası";
 
-// Runs a call in a child process and hands back what it answered.
-class Child {
-public:
-    explicit Child(const std::function<int()>& call) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        pid_ = ::fork();
-        if (pid_ < 0) throw std::runtime_error("fork");
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            int answer = call();
-#if defined(__SANITIZE_ADDRESS__)
-            // The child ends with _exit, past the leak check that exit would run: run it here,
-            // and a leak ends the child before it answers (the system libraries' own leaks
-            // are suppressed by the test binaries' sanitizer defaults).
-            __lsan_do_leak_check();
-#endif
-            ssize_t ignored = ::write(fds[1], &answer, sizeof answer);
-            (void)ignored;
-            ::_exit(0);
-        }
-        ::close(fds[1]);
-        fd_ = fds[0];
-    }
-    ~Child() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    bool done() {
-        pollfd p{fd_, POLLIN, 0};
-        return ::poll(&p, 1, 0) > 0;
-    }
-    // The answer, or nothing when the call has not returned in time (or the child died).
-    std::optional<int> answer(std::chrono::milliseconds timeout = 20s) {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
-        int value = 0;
-        if (::read(fd_, &value, sizeof value) != static_cast<ssize_t>(sizeof value)) return std::nullopt;
-        ::waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-        return value;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int fd_ = -1;
-};
-
-class Dialogs : public ConfigHomeTest {
+class Dialogs : public test::ConfigHomeTest {
 protected:
-    xtest::XClient x;
+    test::XClient x;
 
     // The window with this title that is no box (or, with box, that is one), once it holds
     // the input focus, so that typing reaches it.
     Window focused(const std::string& title, bool box = false) {
         Window found = None;
-        bool ok = xtest::wait_until(
+        bool ok = test::wait_until(
             [&] {
                 for (Window w : x.find_windows(title))
                     if (x.has_property(w, "_TELVARA_MESSAGE") == box && x.focused_window() == w) found = w;
@@ -128,7 +66,7 @@ protected:
 
 TEST_F(Dialogs, MessageBoxShowsTitleAndTextAndReturnCloses) {
     const std::string prompt = "Hata Oluştu - 0 (212) 000 00 00 Telefona bildire bildirebilirsiniz?\nİkinci satır";
-    Child child([&] { return rt::MsgBox(prompt, 16, "Fatal Error In telvara"); });
+    test::ChildCall child([&] { return rt::MsgBox(prompt, 16, "Fatal Error In telvara"); });
     Window box = focused("Fatal Error In telvara", true);
     ASSERT_NE(box, None);
     EXPECT_EQ(x.property_string(box, "_TELVARA_MESSAGE"), prompt);
@@ -140,7 +78,7 @@ TEST_F(Dialogs, MessageBoxShowsTitleAndTextAndReturnCloses) {
     XSizeHints hints{};
     long supplied = 0;
     ASSERT_TRUE(XGetWMNormalHints(x.display(), box, &hints, &supplied));
-    xtest::Geometry g = x.geometry(box);
+    test::Geometry g = x.geometry(box);
     EXPECT_TRUE((hints.flags & PMinSize) && (hints.flags & PMaxSize));
     EXPECT_EQ(hints.min_width, g.width);
     EXPECT_EQ(hints.max_width, g.width);
@@ -158,22 +96,22 @@ TEST_F(Dialogs, MessageBoxShowsTitleAndTextAndReturnCloses) {
 TEST_F(Dialogs, MessageBoxClosesEveryWayAndAnswersOk) {
     struct Way {
         const char* what;
-        std::function<void(xtest::XClient&, Window)> close;
+        std::function<void(test::XClient&, Window)> close;
     };
     const Way ways[] = {
-        {"Space", [](xtest::XClient& c, Window) { c.key(XK_space); }},
-        {"Escape", [](xtest::XClient& c, Window) { c.key(XK_Escape); }},
-        {"the window manager's close", [](xtest::XClient& c, Window w) { c.send_close_request(w); }},
+        {"Space", [](test::XClient& c, Window) { c.key(XK_space); }},
+        {"Escape", [](test::XClient& c, Window) { c.key(XK_Escape); }},
+        {"the window manager's close", [](test::XClient& c, Window w) { c.send_close_request(w); }},
         {"a click on the button",
-         [](xtest::XClient& c, Window w) {
-             xtest::Geometry g = c.geometry(w);
+         [](test::XClient& c, Window w) {
+             test::Geometry g = c.geometry(w);
              c.move_pointer(g.x + g.width / 2, g.y + g.height - 26);  // the button, centred at the foot
              c.click(1);
          }},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.what);
-        Child child([] { return rt::MsgBox("Bir ileti", 64); });
+        test::ChildCall child([] { return rt::MsgBox("Bir ileti", 64); });
         Window box = focused(rt::App::Title(), true);
         ASSERT_NE(box, None) << "an empty title is the application title";
         way.close(x, box);
@@ -184,12 +122,12 @@ TEST_F(Dialogs, MessageBoxClosesEveryWayAndAnswersOk) {
 
 TEST_F(Dialogs, CriticalBoxShowsARedStopSign) {
     auto red_pixels = [&](int style) {
-        Child child([style] { return rt::MsgBox("Fatal Error: Could not retrieve pixel format!", style, "Kutu"); });
+        test::ChildCall child([style] { return rt::MsgBox("Fatal Error: Could not retrieve pixel format!", style, "Kutu"); });
         Window box = focused("Kutu", true);
         if (box == None) return -1;
         // Focused is not yet painted: wait until the box shows its text and holds still.
-        xtest::Image shot;
-        auto has_text = [](const xtest::Image& image) {
+        test::Image shot;
+        auto has_text = [](const test::Image& image) {
             for (int py = 0; py < image.height; ++py)
                 for (int px = 0; px < image.width; ++px) {
                     auto [r, g, b] = image.at(px, py);
@@ -197,9 +135,9 @@ TEST_F(Dialogs, CriticalBoxShowsARedStopSign) {
                 }
             return false;
         };
-        EXPECT_TRUE(xtest::wait_until([&] {
+        EXPECT_TRUE(test::wait_until([&] {
             x.sync();
-            xtest::Image previous = x.screenshot(box);
+            test::Image previous = x.screenshot(box);
             std::this_thread::sleep_for(50ms);
             shot = x.screenshot(box);
             return has_text(shot) && shot.rgb == previous.rgb;
@@ -221,7 +159,7 @@ TEST_F(Dialogs, CriticalBoxShowsARedStopSign) {
 // ---- changing the password -----------------------------------------------------------------
 
 TEST_F(Dialogs, EqualEntriesStoreOnlyAHash) {
-    Child child([] { return PwdChangePasswordA("SCRSAVE", 0, 0, 0); });
+    test::ChildCall child([] { return PwdChangePasswordA("SCRSAVE", 0, 0, 0); });
     Window dialog = focused(dialog_title);
     ASSERT_NE(dialog, None);
     type_both("gizli-parola42", "gizli-parola42");
@@ -235,7 +173,7 @@ TEST_F(Dialogs, EqualEntriesStoreOnlyAHash) {
 }
 
 TEST_F(Dialogs, DifferentEntriesAreShownAndAskedAgain) {
-    Child child([] { return PwdChangePasswordA("scrsave", 0, 0, 0); });
+    test::ChildCall child([] { return PwdChangePasswordA("scrsave", 0, 0, 0); });
     Window dialog = focused(dialog_title);
     ASSERT_NE(dialog, None);
     type_both("birinci", "ikinci");
@@ -256,7 +194,7 @@ TEST_F(Dialogs, DifferentEntriesAreShownAndAskedAgain) {
 
 TEST_F(Dialogs, EmptyEntriesSwitchThePasswordOff) {
     ASSERT_EQ(rt::password::store("eski"), ERROR_SUCCESS);
-    Child child([] { return PwdChangePasswordA("SCRSAVE", 0, 0, 0); });
+    test::ChildCall child([] { return PwdChangePasswordA("SCRSAVE", 0, 0, 0); });
     ASSERT_NE(focused(dialog_title), None);
     x.key(XK_Return);
     EXPECT_EQ(child.answer(), 0);
@@ -270,13 +208,13 @@ TEST_F(Dialogs, CancelLeavesTheStoredPassword) {
     const std::string before = read_registry();
     struct Way {
         const char* what;
-        std::function<void(xtest::XClient&, Window)> cancel;
+        std::function<void(test::XClient&, Window)> cancel;
     };
     const Way ways[] = {
-        {"Escape", [](xtest::XClient& c, Window) { c.key(XK_Escape); }},
-        {"the window manager's close", [](xtest::XClient& c, Window w) { c.send_close_request(w); }},
+        {"Escape", [](test::XClient& c, Window) { c.key(XK_Escape); }},
+        {"the window manager's close", [](test::XClient& c, Window w) { c.send_close_request(w); }},
         {"Return on the cancel button",
-         [](xtest::XClient& c, Window) {
+         [](test::XClient& c, Window) {
              c.key(XK_Tab);  // second field -> OK -> Cancel
              c.key(XK_Tab);
              c.key(XK_Return);
@@ -284,7 +222,7 @@ TEST_F(Dialogs, CancelLeavesTheStoredPassword) {
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.what);
-        Child child([] { return PwdChangePasswordA("SCRSAVE", 0, 0, 0); });
+        test::ChildCall child([] { return PwdChangePasswordA("SCRSAVE", 0, 0, 0); });
         Window dialog = focused(dialog_title);
         ASSERT_NE(dialog, None);
         x.type_text("yeni");
@@ -312,7 +250,7 @@ TEST_F(Dialogs, DialogIsTransientForAnOwnerThatExists) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HWND handle = c.owner;
-        Child child([handle] { return PwdChangePasswordA("SCRSAVE", handle, 0, 0); });
+        test::ChildCall child([handle] { return PwdChangePasswordA("SCRSAVE", handle, 0, 0); });
         Window dialog = focused(dialog_title);
         ASSERT_NE(dialog, None);
         EXPECT_EQ(x.property_atoms_or_cardinals(dialog, "WM_TRANSIENT_FOR"), c.transient_for);
@@ -337,15 +275,15 @@ TEST_F(Dialogs, VerifyAcceptsOnlyTheRightPassword) {
     ASSERT_EQ(rt::password::store("dogru-parola"), ERROR_SUCCESS);
     struct Case {
         const char* what;
-        std::function<void(xtest::XClient&)> act;
+        std::function<void(test::XClient&)> act;
         int answer;
     };
     const Case cases[] = {
-        {"the right password", [](xtest::XClient& c) { c.type_text("dogru-parola\n"); }, 1},
-        {"a wrong one", [](xtest::XClient& c) { c.type_text("yanlis-parola\n"); }, 0},
-        {"the right one, cancelled", [](xtest::XClient& c) { c.type_text("dogru-parola"); c.key(XK_Escape); }, 0},
+        {"the right password", [](test::XClient& c) { c.type_text("dogru-parola\n"); }, 1},
+        {"a wrong one", [](test::XClient& c) { c.type_text("yanlis-parola\n"); }, 0},
+        {"the right one, cancelled", [](test::XClient& c) { c.type_text("dogru-parola"); c.key(XK_Escape); }, 0},
         {"corrected with backspace",
-         [](xtest::XClient& c) {
+         [](test::XClient& c) {
              c.type_text("dogru-parolax");
              c.key(XK_BackSpace);
              c.key(XK_Return);
@@ -354,7 +292,7 @@ TEST_F(Dialogs, VerifyAcceptsOnlyTheRightPassword) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Child child([] { return VerifyScreenSavePwd(0); });
+        test::ChildCall child([] { return VerifyScreenSavePwd(0); });
         Window dialog = focused(dialog_title);
         ASSERT_NE(dialog, None);
         c.act(x);
@@ -378,7 +316,7 @@ TEST_F(Dialogs, VerifyWithoutAPasswordAsksNothing) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(registry_file());
         if (!c.file.empty()) write_registry(c.file);
-        Child child([] { return VerifyScreenSavePwd(0); });
+        test::ChildCall child([] { return VerifyScreenSavePwd(0); });
         EXPECT_EQ(child.answer(5s), c.answer);
         EXPECT_TRUE(x.find_windows(dialog_title).empty());
     }

@@ -16,13 +16,13 @@ class KeyEvents : public ShownViewer {
 protected:
     void SetUp() override {
         ShownViewer::SetUp();
-        client_ = std::make_unique<xtest::XClient>();
+        client_ = std::make_unique<test::XClient>();
         // The form is on the screen and holds the focus once the loop has seen it mapped.
         ASSERT_TRUE(pump_until([&] { return client_->is_viewable(Form1.hWnd()); }));
         rt::pump_messages(50);
     }
 
-    std::unique_ptr<xtest::XClient> client_;
+    std::unique_ptr<test::XClient> client_;
 };
 
 TEST_F(KeyEvents, ModifiersDoNotChangeWhichCommandRuns) {
@@ -92,7 +92,7 @@ TEST_F(KeyEvents, EscapeTwiceFromTheKeyboardEndsTheViewer) {
     client_->key(XK_Escape);
     ASSERT_TRUE(pump_until([] { return Form1.Picture2.visible(); }));
     client_->key(XK_Escape);
-    EXPECT_THROW(pump_until([] { return false; }, std::chrono::seconds(5)), xtest::ProgramEnded);
+    EXPECT_THROW(pump_until([] { return false; }, std::chrono::seconds(5)), test::ProgramEnded);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "support/scoped_win32.h"
 #include "viewer_input_fixture.h"
 
 namespace input_test {
@@ -84,7 +85,7 @@ TEST_F(ShownViewer, EveryKeyChangesOnlyItsRowAndRestartsTheTourWait) {
         reset_view();
         Form1.tour_counter = 123;
         std::int16_t code = c.key;
-        xtest::GlRecorder gl;
+        test::GlRecorder gl;
         Form1.key_isle(code);
         EXPECT_EQ(code, c.key) << "the key code is left unchanged";
         ASSERT_TRUE(Form1.tour_counter.has_value());
@@ -126,7 +127,7 @@ TEST_F(ShownViewer, HomeStopsAtTheLargestScaleAndStillRedraws) {
     for (int n = 1; n <= 35; ++n) {
         SCOPED_TRACE("Home press " + std::to_string(n));
         const float before = Form1.sphere_scale;
-        xtest::GlRecorder gl;
+        test::GlRecorder gl;
         press(VK_HOME);
         const double scale = Form1.sphere_scale;
         if (n < 30) {
@@ -149,7 +150,7 @@ TEST_F(ShownViewer, EndStopsAtTheSmallestScaleAndStillRedrawsAfterF2) {
     for (int n = 1; n <= 52; ++n) {
         SCOPED_TRACE("End press " + std::to_string(n));
         const float before = Form1.sphere_scale;
-        xtest::GlRecorder gl;
+        test::GlRecorder gl;
         press(VK_END);
         const double scale = Form1.sphere_scale;
         if (n < 50) {
@@ -165,7 +166,7 @@ TEST_F(ShownViewer, EndStopsAtTheSmallestScaleAndStillRedrawsAfterF2) {
 
     reset_view();
     press(VK_F2);
-    xtest::GlRecorder gl;
+    test::GlRecorder gl;
     press(VK_END);
     EXPECT_EQ(static_cast<double>(Form1.sphere_scale), kSmallestScale);
     EXPECT_EQ(gl.count("glCallList"), 1u);
@@ -185,7 +186,7 @@ TEST_F(ShownViewer, PageKeysKeepTheFieldOfViewWithin60And120) {
         reset_view();
         for (int n = 0; n < run.presses; ++n) {
             SCOPED_TRACE((run.key == VK_NEXT ? "Page Down press " : "Page Up press ") + std::to_string(n + 1));
-            xtest::GlRecorder gl;
+            test::GlRecorder gl;
             press(run.key);
             EXPECT_EQ(Form1.field_of_view, run.expected[static_cast<std::size_t>(n)]);
             // A full redraw, whose projection carries the bounded value.
@@ -200,7 +201,7 @@ TEST_F(ShownViewer, F2SetsTheWidestViewAndTheSmallestScaleWithOneFullRedraw) {
     Form1.field_of_view = 73;
     Form1.sphere_scale = 5.5f;
     Form1.rotation_x = 12;
-    xtest::GlRecorder gl;
+    test::GlRecorder gl;
     press(VK_F2);
     EXPECT_EQ(Form1.field_of_view, 120);
     EXPECT_EQ(static_cast<double>(Form1.sphere_scale), kSmallestScale);
@@ -209,11 +210,11 @@ TEST_F(ShownViewer, F2SetsTheWidestViewAndTheSmallestScaleWithOneFullRedraw) {
     EXPECT_EQ(gl.count("glCallList"), 0u);
     ASSERT_EQ(gl.of("gluPerspective").size(), 1u);
     EXPECT_EQ(gl.of("gluPerspective")[0].args[0], 120);
-    for (const xtest::GlCall& c : gl.of("glScalef")) EXPECT_EQ(c.args[0], kSmallestScale);
+    for (const test::GlCall& c : gl.of("glScalef")) EXPECT_EQ(c.args[0], kSmallestScale);
 }
 
 TEST_F(ShownViewer, ArrowKeysHaveNoLimitAndNoWrap) {
-    xtest::GlRecorder gl(false);  // 1600 redraws of the screen would only take time
+    test::GlRecorder gl(false);  // 1600 redraws of the screen would only take time
     for (int n = 0; n < 400; ++n) press(VK_RIGHT);
     EXPECT_EQ(Form1.rotation_y, 400);
     for (int n = 0; n < 400; ++n) press(VK_UP);
@@ -242,29 +243,22 @@ TEST_F(ShownViewer, AllSixBoxesHandTheirKeyToTheTableWhateverTheShiftState) {
     }
 }
 
-// Reads a window's current procedure without changing it.
-WNDPROC current_procedure(HWND window) {
-    WNDPROC current = SetWindowLongA(window, GWL_WNDPROC, rt::runtime_window_proc);
-    SetWindowLongA(window, GWL_WNDPROC, current);
-    return current;
-}
-
 void expect_teardown_on(std::vector<std::int16_t> keys) {
     const HWND box = Form1.Picture1.hWnd(), form = Form1.hWnd();
     // Subclassed while the viewer runs: the wheel on the box, the PrintScreen guard on the form.
-    ASSERT_NE(current_procedure(box), rt::runtime_window_proc);
-    ASSERT_NE(current_procedure(form), rt::runtime_window_proc);
+    ASSERT_NE(test::current_procedure(box), rt::runtime_window_proc);
+    ASSERT_NE(test::current_procedure(form), rt::runtime_window_proc);
     const std::int16_t last = keys.back();
     keys.pop_back();
     for (std::int16_t key : keys) press(key);
     try {
         press(last);
         ADD_FAILURE() << "the viewer did not end";
-    } catch (const xtest::ProgramEnded& ended) {
+    } catch (const test::ProgramEnded& ended) {
         EXPECT_EQ(ended.status, 0);
     }
-    EXPECT_EQ(current_procedure(box), rt::runtime_window_proc);
-    EXPECT_EQ(current_procedure(form), rt::runtime_window_proc);
+    EXPECT_EQ(test::current_procedure(box), rt::runtime_window_proc);
+    EXPECT_EQ(test::current_procedure(form), rt::runtime_window_proc);
 }
 
 TEST_F(ShownViewer, F10EndsTheViewerWithBothProceduresRestored) { expect_teardown_on({VK_F10}); }

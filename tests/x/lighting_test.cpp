@@ -84,7 +84,7 @@ TEST_F(Presets, TheSetUpLeavesLightingOffAndF3AsFirstKeyKeepsItOff) {
     expect_lit(false);
     EXPECT_EQ(integer(GL_SHADE_MODEL), GL_FLAT);
     EXPECT_FALSE(on(GL_BLEND));
-    xtest::GlRecorder gl;
+    test::GlRecorder gl;
     press(VK_F3);
     expect_lit(false);
     EXPECT_FALSE(on(GL_COLOR_MATERIAL));
@@ -109,7 +109,7 @@ TEST_F(Presets, EachPresetSetsItsLightDrawsOnceAndLeavesTheView) {
             SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round + 1));
             const ViewState before = view_state();
             Form1.tour_counter = 40;
-            xtest::GlRecorder gl;
+            test::GlRecorder gl;
             press(c.key);
             EXPECT_EQ(view_state(), before);
             EXPECT_EQ(Form1.tour_counter.value_or(-1), 0);
@@ -157,7 +157,7 @@ TEST_F(Presets, F6CarriesAlphaFiveInAllThreeVectors) {
 }
 
 TEST_F(Presets, F8SetsMaterialShadingBlendingAndLines) {
-    xtest::GlRecorder gl;
+    test::GlRecorder gl;
     press(VK_F8);
     expect_lit(true);
     expect_light0(kF8);

@@ -14,53 +14,39 @@
 #include "platform/forms.h"
 #include "platform/win32.h"
 #include "support/gl_recorder.h"
-#include "support/temp_files.h"
+#include "support/scoped_win32.h"
+#include "support/files.h"
 #include "viewer/fare.h"
 #include "viewer/form1.h"
 
 namespace {
 
-// The cursor as the stubs keep it: SetCursorPos moves it, GetCursorPos reads it.
-POINT g_cursor{321, 123};
-std::vector<std::pair<int, int>> g_moves;
-int g_readings = 0;
 enum class Failing { None, SetCursorPos, SwapBuffers, GetCursorPos };
-Failing g_failing = Failing::None;
 
 class MouseLook : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = win32_api();
         Form1.show();
-        g_cursor = {321, 123};
-        g_moves.clear();
-        g_readings = 0;
-        g_failing = Failing::None;
-        Win32Api& api = win32_api();
-        api.SetCursorPos = [](int x, int y) -> BOOL {
-            if (g_failing == Failing::SetCursorPos) throw rt::RuntimeError(5, "Invalid procedure call or argument");
-            g_moves.emplace_back(x, y);
-            g_cursor = {x, y};
+        api_.replace(&Win32Api::SetCursorPos, [this](int x, int y) -> BOOL {
+            if (failing_ == Failing::SetCursorPos) throw rt::RuntimeError(5, "Invalid procedure call or argument");
+            moves_.emplace_back(x, y);
+            cursor_ = {x, y};
             return 1;
-        };
-        api.GetCursorPos = [](POINT* p) -> BOOL {
-            if (g_failing == Failing::GetCursorPos) throw rt::RuntimeError(5, "Invalid procedure call or argument");
-            ++g_readings;
-            *p = g_cursor;
+        });
+        api_.replace(&Win32Api::GetCursorPos, [this](POINT* p) -> BOOL {
+            if (failing_ == Failing::GetCursorPos) throw rt::RuntimeError(5, "Invalid procedure call or argument");
+            *p = cursor_;
             return 1;
-        };
-        api.SwapBuffers = [](HDC dc) -> BOOL {
-            if (g_failing == Failing::SwapBuffers) throw rt::RuntimeError(5, "Invalid procedure call or argument");
-            return win32_default_api().SwapBuffers(dc);
-        };
+        });
+        api_.replace(&Win32Api::SwapBuffers, [this](HDC dc) -> BOOL {
+            if (failing_ == Failing::SwapBuffers) throw rt::RuntimeError(5, "Invalid procedure call or argument");
+            return api_.found().SwapBuffers(dc);
+        });
         Form1.rotation_x = 0;
         Form1.rotation_y = 0;
         recorder_.emplace();
     }
-    void TearDown() override {
-        recorder_.reset();
-        win32_api() = saved_;
-    }
+    void TearDown() override { recorder_.reset(); }
 
     // One step on a point, from a last point.
     void step(POINT point, float last_x, float last_y) {
@@ -79,10 +65,12 @@ protected:
     }
 
     test::TempCRoot c_root_;
-    std::optional<xtest::GlRecorder> recorder_;
-
-private:
-    Win32Api saved_{};
+    test::ScopedWin32 api_;
+    // The cursor as the stubs keep it: SetCursorPos moves it, GetCursorPos reads it.
+    POINT cursor_{321, 123};
+    std::vector<std::pair<int, int>> moves_;
+    Failing failing_ = Failing::None;
+    std::optional<test::GlRecorder> recorder_;
 };
 
 struct EdgeCase {
@@ -101,17 +89,17 @@ TEST_F(MouseLook, TheEdgeBandIsFivePixelsAndARecentreMovesBothCoordinatesOnce) {
     };
     for (const EdgeCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "(" << c.x << ", " << c.y << ")");
-        g_moves.clear();
-        g_cursor = {321, 123};
+        moves_.clear();
+        cursor_ = {321, 123};
         step({c.x, c.y}, static_cast<float>(c.x), static_cast<float>(c.y));
         // A re-centre by y moves x too; one by x needs no second move for y.
         const std::vector<std::pair<int, int>> centre{{512, 384}}, none;
-        EXPECT_EQ(g_moves, c.recentred ? centre : none);
+        EXPECT_EQ(moves_, c.recentred ? centre : none);
         EXPECT_EQ(Form1.last_cursor_x, c.recentred ? 512 : c.x);
         EXPECT_EQ(Form1.last_cursor_y, c.recentred ? 384 : c.y);
         // The step ends with a fresh reading of the cursor.
-        EXPECT_EQ(Fare::cursor_point.x, g_cursor.x);
-        EXPECT_EQ(Fare::cursor_point.y, g_cursor.y);
+        EXPECT_EQ(Fare::cursor_point.x, cursor_.x);
+        EXPECT_EQ(Fare::cursor_point.y, cursor_.y);
         EXPECT_EQ(recorder_->count("glCallList"), 1u);
         EXPECT_EQ(recorder_->count("glNewList"), 0u);
     }
@@ -132,10 +120,10 @@ TEST_F(MouseLook, TheCentreIsHalfTheInnerSizeWithHalvesToTheEvenPixel) {
     for (const CentreCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         size_form(c.width, c.height);
-        g_moves.clear();
+        moves_.clear();
         step({2, 300}, 2, 300);
-        ASSERT_EQ(g_moves.size(), 1u);
-        EXPECT_EQ(g_moves[0], std::make_pair(c.centre_x, c.centre_y));
+        ASSERT_EQ(moves_.size(), 1u);
+        EXPECT_EQ(moves_[0], std::make_pair(c.centre_x, c.centre_y));
         EXPECT_EQ(Form1.last_cursor_x, c.centre_x);
         EXPECT_EQ(Form1.last_cursor_y, c.centre_y);
     }
@@ -164,7 +152,7 @@ TEST_F(MouseLook, TheViewTurnsAnEighthOfADegreePerPixelMoved) {
         EXPECT_FLOAT_EQ(Form1.rotation_x, c.turned_x);
         EXPECT_FLOAT_EQ(Form1.rotation_y, c.turned_y);
         // The quick redraw shows the new angles.
-        std::vector<xtest::GlCall> turns = recorder_->of("glRotatef");
+        std::vector<test::GlCall> turns = recorder_->of("glRotatef");
         ASSERT_EQ(turns.size(), 3u);
         EXPECT_FLOAT_EQ(static_cast<float>(turns[0].args[0]), c.turned_x);
         EXPECT_FLOAT_EQ(static_cast<float>(turns[1].args[0]), c.turned_y);
@@ -177,14 +165,14 @@ TEST_F(MouseLook, TheViewFollowsTheCursorOneEventLate) {
     Form1.last_cursor_x = 0;
     Form1.last_cursor_y = 0;
     auto event = [&](int x, int y) {
-        g_cursor = {x, y};  // the user moved the mouse here
+        cursor_ = {x, y};  // the user moved the mouse here
         Form1.Picture1.on_mouse_move(0, 0, static_cast<float>(x), static_cast<float>(y));
     };
     event(600, 400);  // turns nothing, puts the cursor at the centre
     EXPECT_EQ(Form1.rotation_y, 0);
     EXPECT_EQ(Form1.rotation_x, 0);
-    EXPECT_EQ(g_moves, (std::vector<std::pair<int, int>>{{512, 384}}));
-    EXPECT_EQ(g_cursor.x, 512);
+    EXPECT_EQ(moves_, (std::vector<std::pair<int, int>>{{512, 384}}));
+    EXPECT_EQ(cursor_.x, 512);
     event(560, 400);  // works on the centre read after the jump: still nothing
     EXPECT_EQ(Form1.rotation_y, 0);
     EXPECT_EQ(Form1.rotation_x, 0);
@@ -194,7 +182,7 @@ TEST_F(MouseLook, TheViewFollowsTheCursorOneEventLate) {
     event(600, 420);  // the rest comes with the next event
     EXPECT_FLOAT_EQ(Form1.rotation_y, (600 - 512) / 8.0f);
     EXPECT_FLOAT_EQ(Form1.rotation_x, (420 - 384) / 8.0f);
-    EXPECT_EQ(g_moves.size(), 1u);
+    EXPECT_EQ(moves_.size(), 1u);
 }
 
 TEST_F(MouseLook, EverySixBoxRunsAStepAndSetsTheCountToZero) {
@@ -207,15 +195,15 @@ TEST_F(MouseLook, EverySixBoxRunsAStepAndSetsTheCountToZero) {
         Form1.last_cursor_y = 400;
         Form1.rotation_y = 0;
         Form1.tour_counter = 1234;
-        g_moves.clear();
+        moves_.clear();
         recorder_->clear();
         // The event's own position (here in the edge band) and buttons play no part.
         box->on_mouse_move(1, 0, 2, 2);
         EXPECT_EQ(Form1.tour_counter, 0);
         EXPECT_FLOAT_EQ(Form1.rotation_y, 1);
-        EXPECT_TRUE(g_moves.empty());
+        EXPECT_TRUE(moves_.empty());
         EXPECT_EQ(recorder_->count("glCallList"), 1u);
-        EXPECT_EQ(Fare::cursor_point.x, g_cursor.x);
+        EXPECT_EQ(Fare::cursor_point.x, cursor_.x);
     }
 }
 
@@ -237,8 +225,8 @@ TEST_F(MouseLook, AFailedStepLeavesWhatItWroteAndTheCountStillGoesToZero) {
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
-        g_failing = c.failing;
-        g_cursor = {321, 123};
+        failing_ = c.failing;
+        cursor_ = {321, 123};
         Fare::cursor_point = {2, 300};
         Form1.last_cursor_x = 10;
         Form1.last_cursor_y = 300;

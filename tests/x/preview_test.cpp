@@ -3,7 +3,7 @@
 // through the win32_api() table: the close request that takes the card out, messages and an
 // Unload while no procedure is saved, and the card put on the desktop when there is no box.
 #include "support/xclient.h"
-#include "support/xvfb.h"
+#include "support/xvfb_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,8 @@
 #include "platform/win32.h"
 #include "shell/ekran_koru_yordam.h"
 #include "shell/frm_onizleme.h"
-#include "support/temp_files.h"
+#include "support/files.h"
+#include "support/scoped_win32.h"
 #include "support/wait.h"
 
 namespace {
@@ -33,42 +34,11 @@ struct Call {
     UINT message;
     WNDPROC procedure;
 };
-std::vector<Call> g_calls;
-
-WNDPROC recording_set_window_long(HWND window, int index, WNDPROC procedure) {
-    g_calls.push_back({"SetWindowLongA", window, static_cast<HWND>(index), 0, procedure});
-    return win32_default_api().SetWindowLongA(window, index, procedure);
-}
-HWND recording_set_parent(HWND child, HWND parent) {
-    g_calls.push_back({"SetParent", child, parent, 0, nullptr});
-    return win32_default_api().SetParent(child, parent);
-}
-LRESULT recording_call_window_proc(WNDPROC procedure, HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    g_calls.push_back({"CallWindowProcA", window, 0, message, procedure});
-    return win32_default_api().CallWindowProcA(procedure, window, message, wparam, lparam);
-}
-
-std::size_t calls_of(const std::string& name) {
-    std::size_t n = 0;
-    for (const Call& c : g_calls) n += c.name == name;
-    return n;
-}
-
-// The window's current procedure: SetWindowLongA answers the one it replaces; put it back.
-WNDPROC current_procedure(HWND window) {
-    const Win32Api& real = win32_default_api();
-    WNDPROC current = real.SetWindowLongA(window, GWL_WNDPROC, rt::runtime_window_proc);
-    real.SetWindowLongA(window, GWL_WNDPROC, current);
-    return current;
-}
 
 void pump_for(std::chrono::milliseconds time) { rt::pump_messages(static_cast<double>(time.count())); }
 
 class PreviewForm : public ::testing::Test {
 protected:
-    void SetUp() override { g_calls.clear(); }
-    void TearDown() override { win32_api() = saved_api; }
-
     // Loads the form as "/p <host>" does, with the watch held still so that the test decides
     // when the form goes.
     HWND load_into(HWND box) {
@@ -81,19 +51,36 @@ protected:
         return FrmÖnizleme.Picture1.hWnd();
     }
 
+    // Writes down the subclassing calls and hands them on.
     void record_calls() {
-        win32_api().SetWindowLongA = recording_set_window_long;
-        win32_api().SetParent = recording_set_parent;
-        win32_api().CallWindowProcA = recording_call_window_proc;
+        api_.replace(&Win32Api::SetWindowLongA, [this](HWND window, int index, WNDPROC procedure) {
+            calls_.push_back({"SetWindowLongA", window, static_cast<HWND>(index), 0, procedure});
+            return api_.found().SetWindowLongA(window, index, procedure);
+        });
+        api_.replace(&Win32Api::SetParent, [this](HWND child, HWND parent) {
+            calls_.push_back({"SetParent", child, parent, 0, nullptr});
+            return api_.found().SetParent(child, parent);
+        });
+        api_.replace(&Win32Api::CallWindowProcA,
+                     [this](WNDPROC procedure, HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+                         calls_.push_back({"CallWindowProcA", window, 0, message, procedure});
+                         return api_.found().CallWindowProcA(procedure, window, message, wparam, lparam);
+                     });
+    }
+    std::size_t calls_of(const std::string& name) const {
+        std::size_t n = 0;
+        for (const Call& c : calls_) n += c.name == name;
+        return n;
     }
 
     test::TempCRoot c_root;
-    Win32Api saved_api = win32_api();
+    test::ScopedWin32 api_;
+    std::vector<Call> calls_;
 };
 
 class PreviewInHostBox : public PreviewForm {
 protected:
-    xtest::XClient client{xtest::shared_server().display()};
+    test::XClient client{test::shared_server().display()};
     const HWND host = static_cast<HWND>(client.create_window(152, 112, "preview box"));
 };
 
@@ -105,15 +92,15 @@ TEST_F(PreviewInHostBox, CloseRequestPutsTheCardBackIntoTheHiddenFormWithoutDest
 
     for (int request = 1; request <= 2; ++request) {
         SCOPED_TRACE("close request " + std::to_string(request));
-        g_calls.clear();
+        calls_.clear();
         client.send_close_request(card);
-        ASSERT_TRUE(xtest::wait_until([] {
+        ASSERT_TRUE(test::wait_until([this] {
             pump_for(10ms);
             return calls_of("SetParent") > 0;
         })) << "the close request did not arrive";
         pump_for(50ms);
         ASSERT_EQ(calls_of("SetParent"), 1u);
-        for (const Call& c : g_calls) {
+        for (const Call& c : calls_) {
             if (c.name == "SetParent") {
                 EXPECT_EQ(c.window, card);
                 EXPECT_EQ(c.other, FrmÖnizleme.hWnd());
@@ -130,7 +117,7 @@ TEST_F(PreviewInHostBox, CloseRequestPutsTheCardBackIntoTheHiddenFormWithoutDest
 
     // The next tick of the watch unloads the form.
     FrmÖnizleme.Timer1.set_enabled(true);
-    EXPECT_TRUE(xtest::wait_until([] {
+    EXPECT_TRUE(test::wait_until([] {
         pump_for(20ms);
         return !FrmÖnizleme.loaded();
     }));
@@ -151,7 +138,7 @@ TEST_F(PreviewInHostBox, MessagesWhileNoProcedureIsSavedGetZeroAndGoNoFurther) {
     client.send_close_request(card);
     pump_for(200ms);
 
-    EXPECT_TRUE(g_calls.empty()) << g_calls.front().name;
+    EXPECT_TRUE(calls_.empty()) << calls_.front().name;
     EXPECT_EQ(ekr::preview_attached, -1);
     EXPECT_EQ(client.parent(card), host);
 }
@@ -159,13 +146,13 @@ TEST_F(PreviewInHostBox, MessagesWhileNoProcedureIsSavedGetZeroAndGoNoFurther) {
 TEST_F(PreviewInHostBox, UnloadPutsTheBoxsOwnProcedureBackOnce) {
     const HWND card = load_into(host);
     ASSERT_EQ(ekr::preview_old_proc, rt::runtime_window_proc);
-    ASSERT_EQ(current_procedure(card), ekr::preview_proc);
+    ASSERT_EQ(test::current_procedure(card), ekr::preview_proc);
     record_calls();
 
     FrmÖnizleme.unload();
 
     ASSERT_EQ(calls_of("SetWindowLongA"), 1u);
-    for (const Call& c : g_calls) {
+    for (const Call& c : calls_) {
         if (c.name == "SetWindowLongA") {
             EXPECT_EQ(c.window, card);
             EXPECT_EQ(c.other, static_cast<HWND>(GWL_WNDPROC));
@@ -179,9 +166,9 @@ TEST_F(PreviewInHostBox, UnloadPutsTheBoxsOwnProcedureBackOnce) {
     EXPECT_EQ(ekr::preview_old_proc, nullptr);
     EXPECT_FALSE(FrmÖnizleme.loaded());
     // A second restore has nothing left to put back.
-    g_calls.clear();
+    calls_.clear();
     ekr::restore_preview(card);
-    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(calls_.empty());
 }
 
 TEST_F(PreviewInHostBox, UnloadWhileNoProcedureIsSavedChangesNothing) {
@@ -190,8 +177,8 @@ TEST_F(PreviewInHostBox, UnloadWhileNoProcedureIsSavedChangesNothing) {
     record_calls();
 
     ekr::restore_preview(card);
-    EXPECT_TRUE(g_calls.empty());
-    EXPECT_EQ(current_procedure(card), ekr::preview_proc);
+    EXPECT_TRUE(calls_.empty());
+    EXPECT_EQ(test::current_procedure(card), ekr::preview_proc);
 
     FrmÖnizleme.unload();
     EXPECT_EQ(calls_of("SetWindowLongA"), 0u);
@@ -203,9 +190,9 @@ TEST_F(PreviewInHostBox, UnloadWhileNoProcedureIsSavedChangesNothing) {
 // connection to go to a server with a window manager, so it sets DISPLAY before the layer
 // first connects (each test runs in a process of its own).
 TEST_F(PreviewForm, CardPutOnTheDesktopIsNotFramedByAWindowManager) {
-    xtest::XvfbServer managed({.window_manager = true});
+    test::XvfbServer managed({.window_manager = true});
     test::ScopedEnv display("DISPLAY", managed.display().c_str());
-    xtest::XClient client(managed.display());
+    test::XClient client(managed.display());
 
     const HWND card = load_into(0);
     if (client.find_window(ekr::kCaption, 1s) != FrmÖnizleme.hWnd())
@@ -215,7 +202,7 @@ TEST_F(PreviewForm, CardPutOnTheDesktopIsNotFramedByAWindowManager) {
     EXPECT_EQ(client.parent(card), client.root()) << "the card was framed";
     // With no size it is not mapped at all: X would give it a pixel on the screen.
     EXPECT_FALSE(client.is_viewable(card));
-    const xtest::Image shot = client.screenshot();
+    const test::Image shot = client.screenshot();
     std::size_t lit = 0;
     for (std::size_t i = 0; i < shot.rgb.size(); ++i) lit += shot.rgb[i] != 0;
     EXPECT_EQ(lit, 0u) << "something shows on the screen";

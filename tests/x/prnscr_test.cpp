@@ -4,7 +4,7 @@
 // a recorder put in as the procedure the guard replaced sees what is handed on. Calls of
 // SetWindowLongA are recorded through the win32_api() table.
 #include "support/xclient.h"
-#include "support/xvfb.h"
+#include "support/xvfb_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,8 @@
 #include "platform/forms.h"
 #include "platform/win32.h"
 #include "support/gl_recorder.h"
-#include "support/temp_files.h"
+#include "support/scoped_win32.h"
+#include "support/files.h"
 #include "support/wait.h"
 #include "viewer/form1.h"
 #include "viewer/prnscr.h"
@@ -42,16 +43,8 @@ std::vector<Message> g_handed_on;  // what reached the procedure below the guard
 std::vector<Message> g_answered;   // hotkey messages as the guard answered them
 WNDPROC g_guard_below = nullptr;   // the procedure the spy calls: the guard
 
-// The window's current procedure: SetWindowLongA answers the one it replaces; put it back.
-WNDPROC current_procedure(HWND window) {
-    const Win32Api& real = win32_default_api();
-    WNDPROC current = real.SetWindowLongA(window, GWL_WNDPROC, rt::runtime_window_proc);
-    real.SetWindowLongA(window, GWL_WNDPROC, current);
-    return current;
-}
-
 LRESULT recorder_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    const WNDPROC current = current_procedure(window);
+    const WNDPROC current = test::current_procedure(window);
     const bool own = message == WM_DESTROY || message == kTestMessage;
     LRESULT result = own ? kRecorderResult : rt::runtime_window_proc(window, message, wparam, lparam);
     g_handed_on.push_back({window, message, wparam, lparam, current, result});
@@ -69,12 +62,6 @@ struct SetWindowLongCall {
     int index;
     WNDPROC procedure;
 };
-std::vector<SetWindowLongCall> g_set_window_long;
-
-WNDPROC recording_set_window_long(HWND window, int index, WNDPROC procedure) {
-    g_set_window_long.push_back({window, index, procedure});
-    return win32_default_api().SetWindowLongA(window, index, procedure);
-}
 
 std::size_t handed_on(UINT message) {
     std::size_t n = 0;
@@ -87,10 +74,8 @@ protected:
     void SetUp() override {
         g_handed_on.clear();
         g_answered.clear();
-        g_set_window_long.clear();
         g_guard_below = nullptr;
     }
-    void TearDown() override { win32_api() = saved_api; }
 
     // The viewer as the program shows it for "/s".
     HWND show_viewer() {
@@ -111,12 +96,21 @@ protected:
         return true;
     }
 
+    // Writes down the calls of SetWindowLongA and hands them on.
+    void record_set_window_long() {
+        api_.replace(&Win32Api::SetWindowLongA, [this](HWND window, int index, WNDPROC procedure) {
+            set_window_long_.push_back({window, index, procedure});
+            return api_.found().SetWindowLongA(window, index, procedure);
+        });
+    }
+
     test::TempCRoot c_root;
     test::TempDir config;
     test::ScopedEnv config_home{"XDG_CONFIG_HOME", config.path().c_str()};
-    xtest::EndCatcher end_catcher;
-    xtest::XClient client{xtest::shared_server().display()};
-    Win32Api saved_api = win32_api();
+    test::EndCatcher end_catcher;
+    test::XClient client{test::shared_server().display()};
+    test::ScopedWin32 api_;
+    std::vector<SetWindowLongCall> set_window_long_;
 };
 
 TEST_F(PrintScreenGuard, ScreenCopyKeysReachTheGuardAsHotkeysAndGoNoFurther) {
@@ -179,21 +173,21 @@ TEST_F(PrintScreenGuard, EveryHotkeyIdIsSwallowedAndOtherMessagesHandedOn) {
 TEST_F(PrintScreenGuard, DestroyPutsTheOwnProcedureBackBeforeHandingItOn) {
     const HWND window = show_viewer();
     PrnScr::print_screen_old_proc = recorder_proc;
-    win32_api().SetWindowLongA = recording_set_window_long;
+    record_set_window_long();
 
     EXPECT_EQ(PrnScr::print_screen_proc(window, WM_DESTROY, 0x11, 0x22), kRecorderResult);
 
-    ASSERT_EQ(g_set_window_long.size(), 1u);
-    EXPECT_EQ(g_set_window_long[0].window, window);
-    EXPECT_EQ(g_set_window_long[0].index, GWL_WNDPROC);
-    EXPECT_EQ(g_set_window_long[0].procedure, recorder_proc);
+    ASSERT_EQ(set_window_long_.size(), 1u);
+    EXPECT_EQ(set_window_long_[0].window, window);
+    EXPECT_EQ(set_window_long_[0].index, GWL_WNDPROC);
+    EXPECT_EQ(set_window_long_[0].procedure, recorder_proc);
     ASSERT_EQ(handed_on(WM_DESTROY), 1u);
     const Message& m = g_handed_on.back();
     EXPECT_EQ(m.window, window);
     EXPECT_EQ(m.wparam, 0x11u);
     EXPECT_EQ(m.lparam, 0x22);
     EXPECT_EQ(m.current, recorder_proc) << "the old procedure was not back when it got WM_DESTROY";
-    EXPECT_EQ(current_procedure(window), recorder_proc);
+    EXPECT_EQ(test::current_procedure(window), recorder_proc);
 }
 
 TEST_F(PrintScreenGuard, WindowDestroyedByTheServerGetsItsProcedureBackFirst) {
@@ -216,20 +210,20 @@ TEST_F(PrintScreenGuard, WindowDestroyedByTheServerGetsItsProcedureBackFirst) {
 
 TEST_F(PrintScreenGuard, RestoringTwiceSetsTheSameProcedureTwiceAndKeepsTheHotkeys) {
     const HWND window = show_viewer();
-    win32_api().SetWindowLongA = recording_set_window_long;
+    record_set_window_long();
 
     PrnScr::restore_print_screen();
     PrnScr::restore_print_screen();
 
-    ASSERT_EQ(g_set_window_long.size(), 2u);
-    for (const SetWindowLongCall& call : g_set_window_long) {
+    ASSERT_EQ(set_window_long_.size(), 2u);
+    for (const SetWindowLongCall& call : set_window_long_) {
         EXPECT_EQ(call.window, window);
         EXPECT_EQ(call.index, GWL_WNDPROC);
         EXPECT_EQ(call.procedure, rt::runtime_window_proc);
     }
     EXPECT_EQ(PrnScr::guarded_window, window);
     EXPECT_EQ(PrnScr::print_screen_old_proc, rt::runtime_window_proc);
-    EXPECT_EQ(current_procedure(window), rt::runtime_window_proc);
+    EXPECT_EQ(test::current_procedure(window), rt::runtime_window_proc);
     EXPECT_TRUE(client.grab_key_fails(XK_Print, 0));
     EXPECT_TRUE(client.grab_key_fails(XK_Print, Mod1Mask));
 }
@@ -237,27 +231,27 @@ TEST_F(PrintScreenGuard, RestoringTwiceSetsTheSameProcedureTwiceAndKeepsTheHotke
 TEST_F(PrintScreenGuard, RestoreAfterAFailedReplacementLeavesTheProcedureAlone) {
     const HWND window = show_viewer();
     PrnScr::print_screen_old_proc = nullptr;  // what a refused replacement leaves
-    win32_api().SetWindowLongA = recording_set_window_long;
+    record_set_window_long();
 
     PrnScr::restore_print_screen();
 
-    EXPECT_TRUE(g_set_window_long.empty());
-    EXPECT_EQ(current_procedure(window), PrnScr::print_screen_proc);
+    EXPECT_TRUE(set_window_long_.empty());
+    EXPECT_EQ(test::current_procedure(window), PrnScr::print_screen_proc);
 }
 
 TEST_F(PrintScreenGuard, F10EndsTheViewerWithTheOwnProcedureBackAndTheHotkeysHeld) {
     const HWND window = show_viewer();
-    ASSERT_EQ(current_procedure(window), PrnScr::print_screen_proc);
+    ASSERT_EQ(test::current_procedure(window), PrnScr::print_screen_proc);
 
     client.key(XK_F10);
     int status = -1;
     try {
         pump_until([] { return false; });
-    } catch (const xtest::ProgramEnded& ended) {
+    } catch (const test::ProgramEnded& ended) {
         status = ended.status;
     }
     EXPECT_EQ(status, 0) << "F10 did not end the viewer";
-    EXPECT_EQ(current_procedure(window), rt::runtime_window_proc);
+    EXPECT_EQ(test::current_procedure(window), rt::runtime_window_proc);
     // They go only with the program's connection.
     EXPECT_TRUE(client.grab_key_fails(XK_Print, 0));
     EXPECT_TRUE(client.grab_key_fails(XK_Print, Mod1Mask));

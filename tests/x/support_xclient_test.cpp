@@ -3,7 +3,7 @@
 // reaching the owner, XTest input reaching the focused window, key grabs, and screenshots.
 #include "support/xclient.h"
 
-#include "support/xvfb.h"
+#include "support/xvfb_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@ using namespace std::chrono_literals;
 
 class XClientTest : public ::testing::Test {
 protected:
-    xtest::XClient client{xtest::shared_server().display()};
+    test::XClient client{test::shared_server().display()};
     // The program under test stands in as a client of its own.
-    xtest::XClient other{xtest::shared_server().display()};
+    test::XClient other{test::shared_server().display()};
 
     // Every key press on a window, as the text XLookupString gives for it.
     std::string typed_text(Window window) {
@@ -79,8 +79,8 @@ TEST_F(XClientTest, GeometryIsInRootCoordinatesAndTheTreeIsReadBack) {
     XMapWindow(client.display(), child);
     client.sync();
 
-    EXPECT_EQ(client.geometry(window), (xtest::Geometry{30, 40, 120, 80}));
-    EXPECT_EQ(client.geometry(child), (xtest::Geometry{35, 46, 20, 10}));
+    EXPECT_EQ(client.geometry(window), (test::Geometry{30, 40, 120, 80}));
+    EXPECT_EQ(client.geometry(child), (test::Geometry{35, 46, 20, 10}));
     EXPECT_EQ(client.parent(child), window);
     EXPECT_EQ(client.parent(window), client.root());
     EXPECT_EQ(client.children(window), std::vector<Window>{child});

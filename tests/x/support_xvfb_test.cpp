@@ -1,7 +1,7 @@
 // The private X servers of the tests: several at once on their own displays, each with the
 // size, depth, resolution and GLX that were asked for; gone when the object is; openbox taking
 // over when asked; and the shared server of this binary behind DISPLAY.
-#include "support/xvfb.h"
+#include "support/xvfb_environment.h"
 
 #include "support/xclient.h"
 
@@ -22,19 +22,19 @@ bool has_glx(Display* display) {
 }
 
 TEST(XvfbServer, TwoServersAtOnceEachAsAskedFor) {
-    const xtest::XvfbOptions asked[] = {
+    const test::XvfbOptions asked[] = {
         {.width = 640, .height = 480, .depth = 24, .glx = true, .window_manager = false, .dpi = 96},
         {.width = 800, .height = 600, .depth = 16, .glx = false, .window_manager = false, .dpi = 192},
     };
-    xtest::XvfbServer first(asked[0]);
-    xtest::XvfbServer second(asked[1]);
+    test::XvfbServer first(asked[0]);
+    test::XvfbServer second(asked[1]);
     ASSERT_NE(first.display(), second.display());
 
-    const xtest::XvfbServer* servers[] = {&first, &second};
+    const test::XvfbServer* servers[] = {&first, &second};
     for (int i = 0; i < 2; ++i) {
         const auto& options = asked[i];
         SCOPED_TRACE(servers[i]->display());
-        xtest::XClient client(servers[i]->display());
+        test::XClient client(servers[i]->display());
         Display* d = client.display();
         const int screen = DefaultScreen(d);
         EXPECT_EQ(DisplayWidth(d, screen), options.width);
@@ -59,10 +59,10 @@ TEST(XvfbServer, TwoServersAtOnceEachAsAskedFor) {
 TEST(XvfbServer, TheDestructorEndsTheServer) {
     pid_t pid;
     {
-        xtest::XvfbServer server;
+        test::XvfbServer server;
         pid = server.server_pid();
         ASSERT_GT(pid, 0);
-        xtest::XClient client(server.display());
+        test::XClient client(server.display());
     }
     // Ended and reaped. (Whether the display number answers says nothing: another test may
     // have started a server on it since.)
@@ -73,7 +73,7 @@ TEST(XvfbServer, TheDestructorEndsTheServer) {
 
 TEST(XvfbServer, AServerThatCannotStartThrowsWithWhatItSaid) {
     try {
-        xtest::XvfbServer server({.depth = 7});
+        test::XvfbServer server({.depth = 7});
         ADD_FAILURE() << "started on " << server.display();
     } catch (const std::runtime_error& e) {
         const std::string message = e.what();
@@ -83,9 +83,9 @@ TEST(XvfbServer, AServerThatCannotStartThrowsWithWhatItSaid) {
 }
 
 TEST(XvfbServer, WindowManagerTakesOverAndFramesClientWindows) {
-    xtest::XvfbServer server({.window_manager = true});
+    test::XvfbServer server({.window_manager = true});
     ASSERT_GT(server.window_manager_pid(), 0);
-    xtest::XClient client(server.display());
+    test::XClient client(server.display());
 
     const auto check = client.property_atoms_or_cardinals(client.root(), "_NET_SUPPORTING_WM_CHECK");
     ASSERT_EQ(check.size(), 1u);
@@ -106,30 +106,30 @@ TEST(XvfbServer, WindowManagerTakesOverAndFramesClientWindows) {
 TEST(XvfbEnvironment, DisplayNamesTheSharedServer) {
     const char* display = std::getenv("DISPLAY");
     ASSERT_NE(display, nullptr);
-    EXPECT_EQ(display, xtest::shared_server().display());
-    xtest::XClient client;  // from $DISPLAY
+    EXPECT_EQ(display, test::shared_server().display());
+    test::XClient client;  // from $DISPLAY
     EXPECT_EQ(client.screen_width(), 1024);
     EXPECT_EQ(client.screen_height(), 768);
 }
 
 TEST(XvfbEnvironment, TheEnvironmentVariableTurnsGlxOff) {
-    const std::string shared = xtest::shared_server().display();
+    const std::string shared = test::shared_server().display();
     for (const char* value : {"0", "1"}) {
         SCOPED_TRACE(value);
         setenv("TELVARA_TEST_XVFB_GLX", value, 1);
-        xtest::XvfbEnvironment environment;
+        test::XvfbEnvironment environment;
         unsetenv("TELVARA_TEST_XVFB_GLX");
         environment.SetUp();
         ASSERT_NE(environment.server().display(), shared);
-        EXPECT_EQ(xtest::shared_server().display(), environment.server().display());
+        EXPECT_EQ(test::shared_server().display(), environment.server().display());
         EXPECT_EQ(std::getenv("DISPLAY"), environment.server().display());
         {
-            xtest::XClient client;
+            test::XClient client;
             EXPECT_EQ(has_glx(client.display()), std::string(value) != "0");
         }
         environment.TearDown();
         EXPECT_EQ(std::getenv("DISPLAY"), shared);  // given back
-        EXPECT_EQ(xtest::shared_server().display(), shared);
+        EXPECT_EQ(test::shared_server().display(), shared);
     }
 }
 

@@ -28,7 +28,7 @@
 #include "support/gl_recorder.h"
 #include "support/image.h"
 #include "support/program.h"
-#include "support/temp_files.h"
+#include "support/files.h"
 #include "support/wait.h"
 #include "support/xclient.h"
 #include "viewer/form1.h"
@@ -82,7 +82,7 @@ void capturing_upload(GLenum target, GLint level, GLint internal_format, GLsizei
         u.bytes.assign(p, p + bytes_the_upload_reads(width, height));
     }
     uploads.push_back(std::move(u));
-    xtest::GlRecorder* recorder = xtest::GlRecorder::active;
+    test::GlRecorder* recorder = test::GlRecorder::active;
     const bool forward = recorder->forward;
     if (limit && (width > *limit || height > *limit)) recorder->forward = false;
     recorder_upload(target, level, internal_format, width, height, border, format, type, pixels);
@@ -90,7 +90,7 @@ void capturing_upload(GLenum target, GLint level, GLint internal_format, GLsizei
 }
 
 // A picture as the scratch bitmap stores it: bottom row first, blue, green, red.
-std::vector<unsigned char> as_bitmap_rows(const xtest::Image& image) {
+std::vector<unsigned char> as_bitmap_rows(const test::Image& image) {
     std::vector<unsigned char> rows;
     rows.reserve(image.rgb.size());
     for (int y = image.height - 1; y >= 0; --y)
@@ -102,7 +102,7 @@ std::vector<unsigned char> as_bitmap_rows(const xtest::Image& image) {
 }
 
 // The same bottom-up, in red, green, blue order, as glGetTexImage gives it back.
-std::vector<unsigned char> as_texture_rows(const xtest::Image& image) {
+std::vector<unsigned char> as_texture_rows(const test::Image& image) {
     std::vector<unsigned char> rows;
     rows.reserve(image.rgb.size());
     const std::size_t stride = std::size_t(image.width) * 3;
@@ -111,10 +111,10 @@ std::vector<unsigned char> as_texture_rows(const xtest::Image& image) {
     return rows;
 }
 
-const xtest::Image& reference(const char* name) {
-    static std::map<std::string, xtest::Image> pictures;
+const test::Image& reference(const char* name) {
+    static std::map<std::string, test::Image> pictures;
     auto& picture = pictures[name];
-    if (picture.empty()) picture = xtest::decode_jpeg_file(std::string(xtest::source_dir) + "/assets/" + name);
+    if (picture.empty()) picture = test::decode_jpeg_file(std::string(test::source_dir) + "/assets/" + name);
     return picture;
 }
 
@@ -144,8 +144,8 @@ using test::listing;
 class TextureTest : public ::testing::Test {
 protected:
     test::TempCRoot root;
-    xtest::EndCatcher end_catcher;
-    xtest::GlRecorder recorder{true};
+    test::EndCatcher end_catcher;
+    test::GlRecorder recorder{true};
 
     void SetUp() override {
         uploads.clear();
@@ -168,7 +168,7 @@ protected:
     }
 
     static bool on_screen(rt::Control& control) {
-        xtest::XClient client;
+        test::XClient client;
         return client.is_viewable(control.window());
     }
 };
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LargestTextureSize,
 TEST_F(TextureTest, TextureRowZeroIsThePicturesBottomRow) {
     start_viewer();
     ASSERT_EQ(uploads.size(), 1u);
-    const xtest::Image& picture = reference("foto_buyuk.jpg");
+    const test::Image& picture = reference("foto_buyuk.jpg");
     // The upload gets the bitmap's rows: bottom row first, blue first.
     ASSERT_EQ(uploads[0].bytes.size(), picture.rgb.size());
     const auto bottom_left = picture.at(0, picture.height - 1);
@@ -295,7 +295,7 @@ TEST_F(TextureTest, AStaleScratchFileIsDeletedBeforeTheSave) {
     std::string stale(54, '\0');
     stale[0] = 'B', stale[1] = 'M', stale[18] = 1, stale[22] = 1, stale[26] = 1, stale[28] = 24;
     stale += "\x10\x20\x30";
-    test::write_bytes(root / kFile, stale);
+    test::write_file(root / kFile, stale);
 
     start_viewer();
     ASSERT_EQ(uploads.size(), 1u);
@@ -306,10 +306,10 @@ TEST_F(TextureTest, AStaleScratchFileIsDeletedBeforeTheSave) {
 
 TEST_F(TextureTest, AScratchFolderHoldingOtherFilesStaysWithThemUntouched) {
     fs::create_directory(root / kFolder);
-    test::write_bytes(root / "TelvaraPanorama/notes.txt", "not the loader's");
+    test::write_file(root / "TelvaraPanorama/notes.txt", "not the loader's");
     fs::create_directory(root / "TelvaraPanorama/sub");
-    test::write_bytes(root / "TelvaraPanorama/sub/deep.txt", "nor this");
-    test::write_bytes(root / kFile, "stale");
+    test::write_file(root / "TelvaraPanorama/sub/deep.txt", "nor this");
+    test::write_file(root / kFile, "stale");
     ::chmod((root / "TelvaraPanorama/notes.txt").c_str(), 0640);
     std::set<std::string> before = listing(root.path());
     before.erase(root / kFile + " = stale");
@@ -339,13 +339,13 @@ const Unwritable kUnwritable[] = {
     // Only in a root of the user's own that is closed to others is such an entry a leftover.
     {"a file stands where the folder belongs in a root open to others",
      [](const test::TempCRoot& r) {
-         test::write_bytes(r / kFolder, "in the way");
+         test::write_file(r / kFolder, "in the way");
          ::chmod(r.path().c_str(), 0755);
      }},
     {"a folder that holds files stands where the scratch file belongs",
      [](const test::TempCRoot& r) {
          fs::create_directories(r / kFile);
-         test::write_bytes(r / kFile + "/inside.txt", "not the loader's");
+         test::write_file(r / kFile + "/inside.txt", "not the loader's");
      }},
 };
 
@@ -370,10 +370,10 @@ TEST_P(UnwritableScratch, LeavesTheSphereUntexturedAndTheBannerShown) {
 
     // The viewer runs on: it keeps handling its messages and draws the sphere in its plain
     // white, away from the banner in the middle (once the server has shown what it drew).
-    xtest::XClient client;
+    test::XClient client;
     const std::pair<int, int> points[] = {{100, 100}, {900, 650}, {512, 600}};
-    xtest::Image screen;
-    xtest::wait_until(
+    test::Image screen;
+    test::wait_until(
         [&] {
             rt::pump_messages(20);
             screen = client.screenshot();
@@ -401,7 +401,7 @@ TEST_F(TextureTest, AFolderThatMayNotBeWrittenLeavesTheSphereUntexturedAndItsFil
     ASSERT_EQ(bound_texture_level().width, 2048);
     uploads.clear();
     fs::create_directory(root / kFolder);
-    test::write_bytes(root / "TelvaraPanorama/other.txt", "keeps the folder");
+    test::write_file(root / "TelvaraPanorama/other.txt", "keeps the folder");
     ASSERT_EQ(::chmod((root / kFolder).c_str(), 0500), 0);
     const std::set<std::string> before = listing(root.path());
     // Root writes into any folder; as a plain user's the loader meets the folder's mode. The
@@ -456,9 +456,9 @@ TEST_F(TextureTest, AFullDiskLeavesTheSphereUntexturedAndNoPartFile) {
 
 TEST_F(TextureTest, ALinkAtTheScratchFilesNameIsRemovedNotFollowed) {
     test::TempDir outside;
-    test::write_bytes(outside / "target.bmp", "outside the root");
+    test::write_file(outside / "target.bmp", "outside the root");
     fs::create_directory(root / kFolder);
-    test::write_bytes(root / "TelvaraPanorama/keep.txt", "keeps the folder");
+    test::write_file(root / "TelvaraPanorama/keep.txt", "keeps the folder");
     fs::create_symlink(outside / "target.bmp", root / kFile);
     const std::set<std::string> outside_before = listing(outside.path());
 
@@ -497,8 +497,8 @@ TEST_F(TextureTest, WhatStandsAtTheFoldersNameInARootOpenToOthersIsNeitherRemove
     for (const NotOurs& c : kNotOurs) {
         SCOPED_TRACE(c.what);
         test::TempDir outside;
-        test::write_bytes(outside / "panorama.bmp", "outside the root");
-        test::write_bytes(outside / "other.txt", "also outside");
+        test::write_file(outside / "panorama.bmp", "outside the root");
+        test::write_file(outside / "other.txt", "also outside");
         c.make(root / kFolder, outside);
         ASSERT_EQ(::chmod(root.path().c_str(), 0755), 0);
         const std::set<std::string> outside_before = listing(outside.path());
@@ -529,7 +529,7 @@ TEST_F(TextureTest, AnotherCopysLockOnDriveCLeavesTheSphereUntexturedAfterABound
     start_viewer();
     ASSERT_EQ(bound_texture_level().width, 2048);
     uploads.clear();
-    test::write_bytes(root / "other.txt", "not the loader's");
+    test::write_file(root / "other.txt", "not the loader's");
     const std::set<std::string> before = listing(root.path());
     const int other_copy = ::open(root.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(other_copy, 0);

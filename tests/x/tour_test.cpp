@@ -15,7 +15,8 @@
 #include "platform/gl_api.h"
 #include "platform/win32.h"
 #include "support/gl_recorder.h"
-#include "support/temp_files.h"
+#include "support/scoped_win32.h"
+#include "support/files.h"
 #include "viewer/form1.h"
 #include "viewer/glinicializace.h"
 
@@ -24,24 +25,13 @@ namespace {
 constexpr HWND kViewerWindow = 0x00a0'0001;
 constexpr HWND kOtherWindow = 0x00b0'0007;
 
-// What GetActiveWindow answers, in turn; the last answer repeats.
-std::vector<HWND> g_active_answers{kViewerWindow};
-std::size_t g_active_calls = 0;
-int g_show_cursor_calls = 0;
-int g_set_window_long_calls = 0;
-
 class TourTick : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = win32_api();
-        g_active_answers = {kViewerWindow};
-        g_active_calls = 0;
-        g_show_cursor_calls = 0;
-        g_set_window_long_calls = 0;
-        win32_api().GetActiveWindow = [] {
-            std::size_t i = std::min(g_active_calls++, g_active_answers.size() - 1);
-            return g_active_answers[i];
-        };
+        api_.replace(&Win32Api::GetActiveWindow, [this] {
+            std::size_t i = std::min(active_calls_++, active_answers_.size() - 1);
+            return active_answers_[i];
+        });
         GLdeklarace::active_window = 0;
         Form1.show();
         Form1.tour_counter.reset();
@@ -49,20 +39,11 @@ protected:
         Form1.rotation_x = 10;
         Form1.rotation_y = -20;
         // The orderly end would restore the wheel procedure and show the cursor.
-        win32_api().ShowCursor = [](BOOL show) {
-            ++g_show_cursor_calls;
-            return win32_default_api().ShowCursor(show);
-        };
-        win32_api().SetWindowLongA = [](HWND w, int index, WNDPROC p) {
-            ++g_set_window_long_calls;
-            return win32_default_api().SetWindowLongA(w, index, p);
-        };
+        api_.record(&Win32Api::ShowCursor);
+        api_.record(&Win32Api::SetWindowLongA);
         recorder_.emplace();
     }
-    void TearDown() override {
-        recorder_.reset();
-        win32_api() = saved_;
-    }
+    void TearDown() override { recorder_.reset(); }
 
     // The redraws of one tick, in order: F for a full redraw, Q for a quick one.
     std::string tick() {
@@ -73,7 +54,7 @@ protected:
     std::string redraws() const {
         std::string order;
         int lists = 0;
-        for (const xtest::GlCall& call : recorder_->calls) {
+        for (const test::GlCall& call : recorder_->calls) {
             if (call.name == "glNewList" && ++lists % 2 == 0) order += 'F';
             if (call.name == "glCallList") order += 'Q';
         }
@@ -82,7 +63,7 @@ protected:
     // The field of view of every projection the tick set, in order.
     std::vector<double> projections() const {
         std::vector<double> fovy;
-        for (const xtest::GlCall& call : recorder_->of("gluPerspective")) fovy.push_back(call.args[0]);
+        for (const test::GlCall& call : recorder_->of("gluPerspective")) fovy.push_back(call.args[0]);
         return fovy;
     }
     // Runs ticks with nothing drawn for real (a full loop is thousands of ticks).
@@ -93,14 +74,15 @@ protected:
         // about (the recorder puts the real table back when it goes).
         gl_api().glVertex3f = [](GLfloat, GLfloat, GLfloat) {};
         gl_api().glTexCoord2f = [](GLfloat, GLfloat) {};
-        win32_api().SwapBuffers = [](HDC) -> BOOL { return 1; };
+        api_.replace(&Win32Api::SwapBuffers, [](HDC) -> BOOL { return 1; });
     }
 
     test::TempCRoot c_root_;
-    std::optional<xtest::GlRecorder> recorder_;
-
-private:
-    Win32Api saved_{};
+    test::ScopedWin32 api_;
+    // What GetActiveWindow answers, in turn; the last answer repeats.
+    std::vector<HWND> active_answers_{kViewerWindow};
+    std::size_t active_calls_ = 0;
+    std::optional<test::GlRecorder> recorder_;
 };
 
 struct TickCase {
@@ -153,7 +135,7 @@ TEST_F(TourTick, EachCountRunsTheRowsThatHoldItInTableOrder) {
         if (!fovy.empty()) {
             EXPECT_EQ(fovy.back(), c.fov_after);
         }
-        std::vector<xtest::GlCall> turns = recorder_->of("glRotatef");
+        std::vector<test::GlCall> turns = recorder_->of("glRotatef");
         if (!turns.empty()) {
             EXPECT_FLOAT_EQ(static_cast<float>(turns[turns.size() - 3].args[0]), Form1.rotation_x);
             EXPECT_FLOAT_EQ(static_cast<float>(turns[turns.size() - 2].args[0]), Form1.rotation_y);
@@ -167,7 +149,7 @@ TEST_F(TourTick, AtTheFirstPanTheZoomRedrawComesFirstWithTheOldAngle) {
     ASSERT_EQ(tick(), "FQ");
     // The full redraw of row 2 still shows rotation_y before row 3's step.
     std::vector<float> yaw;
-    for (const xtest::GlCall& call : recorder_->of("glRotatef"))
+    for (const test::GlCall& call : recorder_->of("glRotatef"))
         if (call.args[2] == 1) yaw.push_back(static_cast<float>(call.args[0]));
     ASSERT_GE(yaw.size(), 2u);
     EXPECT_FLOAT_EQ(yaw.front(), -20.0f);
@@ -269,38 +251,38 @@ TEST_F(TourTick, AKeyPressAt3000StartsTheWaitOver) {
 // --- the active-window watch ---------------------------------------------------------------
 
 TEST_F(TourTick, TheWatchRecordsTheFirstNonZeroAnswerOnly) {
-    g_active_answers = {0, 0, 0, kViewerWindow};
-    g_active_calls = 0;
+    active_answers_ = {0, 0, 0, kViewerWindow};
+    active_calls_ = 0;
     const HWND expected[] = {0, 0, 0, kViewerWindow, kViewerWindow, kViewerWindow};
     for (HWND after : expected) {
         tick();
         EXPECT_EQ(GLdeklarace::active_window, after);
     }
     EXPECT_EQ(Form1.tour_counter, 6);  // the tour went on all the while
-    EXPECT_EQ(g_active_calls, 6u);     // one question a tick
+    EXPECT_EQ(active_calls_, 6u);     // one question a tick
 }
 
 TEST_F(TourTick, TheWatchEndsTheProgramBeforeAnyRowWhenTheActiveWindowChanges) {
     for (HWND later : {kOtherWindow, HWND{0}}) {
         SCOPED_TRACE(later);
         GLdeklarace::active_window = 0;
-        g_active_answers = {kViewerWindow};
+        active_answers_ = {kViewerWindow};
         Form1.tour_counter = 597;
         tick();
         ASSERT_EQ(GLdeklarace::active_window, kViewerWindow);
 
         // The next count, 599 + 1, would run two rows.
-        g_active_answers = {later};
-        g_active_calls = 0;
+        active_answers_ = {later};
+        active_calls_ = 0;
         Form1.tour_counter = 599;
         const float x = Form1.rotation_x, y = Form1.rotation_y;
         const int fov = Form1.field_of_view;
         recorder_->clear();
-        xtest::EndCatcher catcher;
+        test::EndCatcher catcher;
         std::optional<int> status;
         try {
             Form1.Timer1_Timer();
-        } catch (const xtest::ProgramEnded& ended) {
+        } catch (const test::ProgramEnded& ended) {
             status = ended.status;
         }
         EXPECT_EQ(status, 0);
@@ -312,8 +294,8 @@ TEST_F(TourTick, TheWatchEndsTheProgramBeforeAnyRowWhenTheActiveWindowChanges) {
         EXPECT_EQ(Form1.tour_counter, 600);  // counted before the watch looked
         EXPECT_EQ(GLdeklarace::active_window, kViewerWindow);
         // No orderly end: the cursor is not shown again, the wheel procedure stays.
-        EXPECT_EQ(g_show_cursor_calls, 0);
-        EXPECT_EQ(g_set_window_long_calls, 0);
+        EXPECT_EQ(api_.count("ShowCursor"), 0u);
+        EXPECT_EQ(api_.count("SetWindowLongA"), 0u);
     }
 }
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/password.h"
-#include "support/temp_files.h"
+#include "support/files.h"
 #include "viewer/form1.h"
 
 TEST(VerifySaverPassword, LoadsTheViewerWithoutShowingItAndPassesThePlatformsOneOn) {

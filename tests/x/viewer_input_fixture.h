@@ -13,7 +13,7 @@
 
 #include "platform/forms.h"
 #include "support/gl_recorder.h"
-#include "support/temp_files.h"
+#include "support/files.h"
 #include "viewer/form1.h"
 
 namespace input_test {
@@ -68,7 +68,7 @@ protected:
     }
 
     test::TempCRoot c_root;
-    xtest::EndCatcher end_catcher;
+    test::EndCatcher end_catcher;
 };
 
 }  // namespace input_test

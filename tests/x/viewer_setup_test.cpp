@@ -3,16 +3,17 @@
 // and frames of the two redraw sequences (read back from the real context), the banners'
 // layout of Resize, the banner timer, the cursor's display count and the orderly end. Where
 // the point is which platform calls happen, win32_api() entries are replaced by recorders
-// that forward to the real ones; gl_api() calls are recorded by xtest::GlRecorder.
+// that forward to the real ones; gl_api() calls are recorded by test::GlRecorder.
 #include <gtest/gtest.h>
 
 #include <GL/glx.h>
 
 #include "support/gl_recorder.h"
-#include "support/temp_files.h"
+#include "support/scoped_win32.h"
+#include "support/files.h"
 #include "support/wait.h"
 #include "support/xclient.h"
-#include "support/xvfb.h"
+#include "support/xvfb_environment.h"
 
 #include <algorithm>
 #include <array>
@@ -54,38 +55,7 @@ struct PlatformCalls {
     std::vector<int> choose_results;
     std::vector<SetPixelFormatCall> set;
     int contexts_created = 0;
-    int swaps = 0;
 };
-PlatformCalls g_calls;
-
-void record_pixel_format_calls() {
-    Win32Api& api = win32_api();
-    api.ChoosePixelFormat = [](HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
-        g_calls.choose_dc.push_back(dc);
-        g_calls.chosen.push_back(*pfd);
-        int result = g_calls.choose_answer ? *g_calls.choose_answer : win32_default_api().ChoosePixelFormat(dc, pfd);
-        g_calls.choose_results.push_back(result);
-        return result;
-    };
-    api.SetPixelFormat = [](HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd) {
-        g_calls.set.push_back({dc, format, *pfd});
-        return g_calls.forward_set_up ? win32_default_api().SetPixelFormat(dc, format, pfd) : BOOL{0};
-    };
-    api.wglCreateContext = [](HDC dc) {
-        ++g_calls.contexts_created;
-        return g_calls.forward_set_up ? win32_default_api().wglCreateContext(dc) : HGLRC{0};
-    };
-}
-
-// Buffer swaps are counted and, while a GlRecorder runs, written into its stream, so that a
-// test sees which frame each GL call belongs to.
-void record_swaps() {
-    win32_api().SwapBuffers = [](HDC dc) {
-        ++g_calls.swaps;
-        if (xtest::GlRecorder* recorder = xtest::GlRecorder::active) recorder->calls.push_back({"SwapBuffers", {}});
-        return win32_default_api().SwapBuffers(dc);
-    };
-}
 
 // ShowCursor answers the display count after its own change: one up and one down reads it.
 int cursor_count() {
@@ -96,10 +66,10 @@ int cursor_count() {
 // Runs a step that ends the program and answers the status it ended with.
 template <typename Step>
 std::optional<int> end_status(Step&& step) {
-    xtest::EndCatcher catcher;
+    test::EndCatcher catcher;
     try {
         step();
-    } catch (const xtest::ProgramEnded& ended) {
+    } catch (const test::ProgramEnded& ended) {
         return ended.status;
     }
     return std::nullopt;
@@ -132,7 +102,7 @@ public:
 
 private:
     void run() {
-        xtest::XClient x(xtest::shared_server().display());
+        test::XClient x(test::shared_server().display());
         std::vector<Window> closed;
         while (!stop_) {
             for (Window w : x.children(x.root())) {
@@ -143,7 +113,7 @@ private:
                     boxes_.push_back({x.property_string(w, "WM_NAME"), x.property_string(w, "_TELVARA_MESSAGE")});
                 }
                 closed.push_back(w);
-                xtest::wait_until([&] { return x.focused_window() == w; }, 2s);
+                test::wait_until([&] { return x.focused_window() == w; }, 2s);
                 x.key(XK_Return);
                 if (!x.wait_gone(w, 2s) && x.window_exists(w)) x.send_close_request(w);
             }
@@ -222,7 +192,7 @@ void expect_matrix_near(const Matrix& actual, const Matrix& expected, const char
 }
 
 // Where the first call of a name stands in a stream; the stream's size when it is absent.
-std::size_t index_of(const std::vector<xtest::GlCall>& calls, const std::string& name, std::size_t from = 0) {
+std::size_t index_of(const std::vector<test::GlCall>& calls, const std::string& name, std::size_t from = 0) {
     for (std::size_t i = from; i < calls.size(); ++i)
         if (calls[i].name == name) return i;
     return calls.size();
@@ -232,22 +202,42 @@ std::size_t index_of(const std::vector<xtest::GlCall>& calls, const std::string&
 
 class Viewer : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = win32_api();
-        g_calls = PlatformCalls{};
-    }
-    void TearDown() override { win32_api() = saved_; }
-
     // Shows the viewer as Main does for "/s" and lets the loop deliver what the server sends.
     static void show_viewer() {
         Form1.show();
         rt::pump_messages(100);
     }
 
-    test::TempCRoot c_root_;  // the scratch bitmap of the texture loader goes here
+    void record_pixel_format_calls() {
+        api_.replace(&Win32Api::ChoosePixelFormat, [this](HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
+            platform_.choose_dc.push_back(dc);
+            platform_.chosen.push_back(*pfd);
+            int result = platform_.choose_answer ? *platform_.choose_answer : api_.found().ChoosePixelFormat(dc, pfd);
+            platform_.choose_results.push_back(result);
+            return result;
+        });
+        api_.replace(&Win32Api::SetPixelFormat, [this](HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd) {
+            platform_.set.push_back({dc, format, *pfd});
+            return platform_.forward_set_up ? api_.found().SetPixelFormat(dc, format, pfd) : BOOL{0};
+        });
+        api_.replace(&Win32Api::wglCreateContext, [this](HDC dc) {
+            ++platform_.contexts_created;
+            return platform_.forward_set_up ? api_.found().wglCreateContext(dc) : HGLRC{0};
+        });
+    }
 
-private:
-    Win32Api saved_{};
+    // Buffer swaps are counted and, while a GlRecorder runs, written into its stream, so that a
+    // test sees which frame each GL call belongs to.
+    void record_swaps() {
+        api_.replace(&Win32Api::SwapBuffers, [this](HDC dc) {
+            if (test::GlRecorder* recorder = test::GlRecorder::active) recorder->calls.push_back({"SwapBuffers", {}});
+            return api_.found().SwapBuffers(dc);
+        });
+    }
+
+    test::TempCRoot c_root_;  // the scratch bitmap of the texture loader goes here
+    test::ScopedWin32 api_;
+    PlatformCalls platform_;
 };
 
 // --- view state and pixel format ---------------------------------------------------------
@@ -287,8 +277,8 @@ TEST_F(Viewer, SetUpKeepsANonZeroScaleButZeroesTheTurns) {
 TEST_F(Viewer, AsksForADoubleBufferedOpenGlFormatWithoutDrawToWindow) {
     record_pixel_format_calls();
     show_viewer();
-    ASSERT_EQ(g_calls.chosen.size(), 1u);
-    const PIXELFORMATDESCRIPTOR& pfd = g_calls.chosen[0];
+    ASSERT_EQ(platform_.chosen.size(), 1u);
+    const PIXELFORMATDESCRIPTOR& pfd = platform_.chosen[0];
     EXPECT_EQ(pfd.nSize, 40);
     EXPECT_EQ(pfd.nVersion, 1);
     EXPECT_EQ(pfd.dwFlags, 0x21u);
@@ -308,13 +298,13 @@ TEST_F(Viewer, AsksForADoubleBufferedOpenGlFormatWithoutDrawToWindow) {
 
     // The chosen format goes to SetPixelFormat with the same descriptor, on the same box, and
     // the context is made on it.
-    ASSERT_EQ(g_calls.choose_results.size(), 1u);
-    EXPECT_NE(g_calls.choose_results[0], 0);
-    ASSERT_EQ(g_calls.set.size(), 1u);
-    EXPECT_EQ(g_calls.set[0].dc, g_calls.choose_dc[0]);
-    EXPECT_EQ(g_calls.set[0].format, g_calls.choose_results[0]);
-    EXPECT_EQ(std::memcmp(&g_calls.set[0].descriptor, &expected, sizeof expected), 0);
-    EXPECT_EQ(g_calls.contexts_created, 1);
+    ASSERT_EQ(platform_.choose_results.size(), 1u);
+    EXPECT_NE(platform_.choose_results[0], 0);
+    ASSERT_EQ(platform_.set.size(), 1u);
+    EXPECT_EQ(platform_.set[0].dc, platform_.choose_dc[0]);
+    EXPECT_EQ(platform_.set[0].format, platform_.choose_results[0]);
+    EXPECT_EQ(std::memcmp(&platform_.set[0].descriptor, &expected, sizeof expected), 0);
+    EXPECT_EQ(platform_.contexts_created, 1);
 }
 
 // The GLX configuration of the current context and the visual its windows must have.
@@ -360,8 +350,8 @@ TEST_F(Viewer, GetsTheFormatAskedForOnTheWindowTheBoxWasCreatedWith) {
     EXPECT_TRUE(double_buffer);
 
     const HWND box = Form1.Picture1.hWnd();
-    ASSERT_EQ(g_calls.choose_dc.size(), 1u);
-    EXPECT_EQ(g_calls.choose_dc[0], box) << "the box's handle changed during the set-up";
+    ASSERT_EQ(platform_.choose_dc.size(), 1u);
+    EXPECT_EQ(platform_.choose_dc[0], box) << "the box's handle changed during the set-up";
     EXPECT_NE(GetPixelFormat(box), 0);
     Display* d = glXGetCurrentDisplay();
     ASSERT_NE(d, nullptr);
@@ -370,7 +360,7 @@ TEST_F(Viewer, GetsTheFormatAskedForOnTheWindowTheBoxWasCreatedWith) {
     ASSERT_NE(visual, 0u);
     EXPECT_EQ(window_visual(d, box), visual);
 
-    xtest::XClient x(xtest::shared_server().display());
+    test::XClient x(test::shared_server().display());
     EXPECT_EQ(x.parent(box), Form1.hWnd());
     std::vector<Window> in_form = x.children(Form1.hWnd());
     std::sort(in_form.begin(), in_form.end());
@@ -383,7 +373,7 @@ TEST_F(Viewer, GetsTheFormatAskedForOnTheWindowTheBoxWasCreatedWith) {
     ASSERT_TRUE(GetClientRect(box, &client));
     EXPECT_EQ(client.right, 1024);
     EXPECT_EQ(client.bottom, 768);
-    EXPECT_EQ(x.geometry(box), (xtest::Geometry{0, 0, 1024, 768}));
+    EXPECT_EQ(x.geometry(box), (test::Geometry{0, 0, 1024, 768}));
 }
 
 // Setting a format only confirms the visual that a window was created with: on a box of the
@@ -415,7 +405,7 @@ TEST_F(Viewer, SettingAFormatOnlyConfirmsTheWindowsVisual) {
     ASSERT_NE(own_format, 0) << "the server has no configuration of the default visual";
 
     const PIXELFORMATDESCRIPTOR pfd = GLinicializace::requested_pixel_format();
-    xtest::XClient x(xtest::shared_server().display());
+    test::XClient x(test::shared_server().display());
     EXPECT_EQ(SetPixelFormat(plain, other_format, &pfd), 0);
     EXPECT_EQ(GetPixelFormat(plain), 0);
     EXPECT_EQ(Form1.Picture2.hWnd(), plain);
@@ -431,16 +421,16 @@ TEST_F(Viewer, SettingAFormatOnlyConfirmsTheWindowsVisual) {
 // No pixel format: the fatal box, then the end; nothing of the set-up after it runs.
 TEST_F(Viewer, NoPixelFormatShowsTheFatalBoxAndEnds) {
     record_pixel_format_calls();
-    g_calls.choose_answer = 0;
-    g_calls.forward_set_up = false;
+    platform_.choose_answer = 0;
+    platform_.forward_set_up = false;
     BoxCloser closer;
     // A window of the program's own that is not the viewer, so that only the call is tried.
     HDC dc = FrmAyarlar.Picture1.hDC();
     EXPECT_EQ(end_status([&] { GLinicializace::setup_pixel_format(dc); }), 1);
     std::vector<Box> boxes = closer.finish();
-    EXPECT_EQ(g_calls.chosen.size(), 1u);
-    EXPECT_TRUE(g_calls.set.empty());
-    EXPECT_EQ(g_calls.contexts_created, 0);
+    EXPECT_EQ(platform_.chosen.size(), 1u);
+    EXPECT_TRUE(platform_.set.empty());
+    EXPECT_EQ(platform_.contexts_created, 0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "Fatal Error In " + rt::App::Title());
     EXPECT_EQ(boxes[0].text, "Fatal Error: Could not retrieve pixel format!");
@@ -450,10 +440,10 @@ TEST_F(Viewer, NoPixelFormatShowsTheFatalBoxAndEnds) {
 // does not follow, and nothing of Load after the set-up (subclass, hotkeys, cursor) happens.
 TEST_F(Viewer, NoPixelFormatEndsTheViewerLoadAfterOneBox) {
     record_pixel_format_calls();
-    g_calls.choose_answer = 0;
-    g_calls.forward_set_up = false;
+    platform_.choose_answer = 0;
+    platform_.forward_set_up = false;
     const int cursor_before = cursor_count();
-    xtest::GlRecorder gl(false);
+    test::GlRecorder gl(false);
     std::optional<int> status;
     std::vector<Box> boxes;
     {
@@ -462,8 +452,8 @@ TEST_F(Viewer, NoPixelFormatEndsTheViewerLoadAfterOneBox) {
         boxes = closer.finish();
     }
     EXPECT_EQ(status, 1);
-    EXPECT_TRUE(g_calls.set.empty());
-    EXPECT_EQ(g_calls.contexts_created, 0);
+    EXPECT_TRUE(platform_.set.empty());
+    EXPECT_EQ(platform_.contexts_created, 0);
     EXPECT_TRUE(gl.calls.empty()) << gl.calls.front().name;
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Fatal Error: Could not retrieve pixel format!");
@@ -479,9 +469,9 @@ TEST_F(Viewer, NoPixelFormatEndsTheViewerLoadAfterOneBox) {
 TEST_F(Viewer, FullRedrawSetsViewportAndMatricesAndPresentsTwoFrames) {
     show_viewer();
     record_swaps();
-    xtest::GlRecorder gl;
+    test::GlRecorder gl;
     Form1.full_redraw();
-    const std::vector<xtest::GlCall>& calls = gl.calls;
+    const std::vector<test::GlCall>& calls = gl.calls;
 
     ASSERT_EQ(gl.count("glViewport"), 1u);
     EXPECT_EQ(gl.of("glViewport")[0].args, (std::vector<double>{0, 0, 1024, 768}));
@@ -493,11 +483,11 @@ TEST_F(Viewer, FullRedrawSetsViewportAndMatricesAndPresentsTwoFrames) {
     // Display list 1 is compiled (and drawn) twice, each time starting with the clear, and
     // each compile is presented; the first frame comes before the new viewport and camera.
     ASSERT_EQ(gl.count("glNewList"), 2u);
-    for (const xtest::GlCall& c : gl.of("glNewList"))
+    for (const test::GlCall& c : gl.of("glNewList"))
         EXPECT_EQ(c.args, (std::vector<double>{1, GL_COMPILE_AND_EXECUTE}));
     EXPECT_EQ(gl.count("glEndList"), 2u);
     ASSERT_EQ(gl.count("glClear"), 2u);
-    for (const xtest::GlCall& c : gl.of("glClear"))
+    for (const test::GlCall& c : gl.of("glClear"))
         EXPECT_EQ(c.args, (std::vector<double>{GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT}));
     EXPECT_EQ(gl.count("SwapBuffers"), 2u);
     const std::size_t first_list = index_of(calls, "glNewList");
@@ -537,17 +527,17 @@ TEST_F(Viewer, QuickRedrawReplaysTheListAndPresentsOneFrame) {
     Form1.rotation_x = 12;
     Form1.rotation_y = -40;
     record_swaps();
-    xtest::GlRecorder gl;
+    test::GlRecorder gl;
     Form1.quick_redraw();
     std::vector<std::string> names;
-    for (const xtest::GlCall& c : gl.calls) names.push_back(c.name);
+    for (const test::GlCall& c : gl.calls) names.push_back(c.name);
     EXPECT_EQ(names, (std::vector<std::string>{"glMatrixMode", "glLoadIdentity", "glRotatef", "glRotatef", "glRotatef",
                                                "glScalef", "glCallList", "SwapBuffers"}));
     EXPECT_EQ(gl.count("glNewList"), 0u);
     EXPECT_EQ(gl.count("glClear"), 0u);
     ASSERT_EQ(gl.count("glCallList"), 1u);
     EXPECT_EQ(gl.of("glCallList")[0].args, (std::vector<double>{1}));
-    EXPECT_EQ(g_calls.swaps, 1);
+    EXPECT_EQ(api_.count("SwapBuffers"), 1u);
     // The turns and the scale, in the order x, y, z; z stays 0.
     const auto rotations = gl.of("glRotatef");
     ASSERT_EQ(rotations.size(), 3u);
@@ -564,20 +554,20 @@ TEST_F(Viewer, QuickRedrawReplaysTheListAndPresentsOneFrame) {
 // Bringing the viewer up lays it out at the screen's size only: no Resize runs with a size
 // that the form had on its way there (zero, or its stored size).
 TEST_F(Viewer, StartUpDrawsAtTheScreenSizeOnly) {
-    xtest::GlRecorder gl;
+    test::GlRecorder gl;
     show_viewer();
     rt::pump_messages(200);
     ASSERT_GE(gl.count("glViewport"), 1u);
-    for (const xtest::GlCall& c : gl.of("glViewport"))
+    for (const test::GlCall& c : gl.of("glViewport"))
         EXPECT_EQ(c.args, (std::vector<double>{0, 0, 1024, 768}));
-    for (const xtest::GlCall& c : gl.of("gluPerspective")) EXPECT_EQ(c.args[1], 1024.0 / 768.0);
+    for (const test::GlCall& c : gl.of("gluPerspective")) EXPECT_EQ(c.args[1], 1024.0 / 768.0);
 }
 
 // --- layout, banner timer, cursor and the end --------------------------------------------
 
 TEST_F(Viewer, ResizeCentresBothBanners) {
     show_viewer();
-    xtest::XClient x(xtest::shared_server().display());
+    test::XClient x(test::shared_server().display());
     for (rt::PictureBox* banner : {&Form1.Foto_Dusuk_Mesaj, &Form1.Foto_Orta_Mesaj}) {
         SCOPED_TRACE(banner->name());
         EXPECT_EQ(banner->left(), 207.0f);
@@ -585,7 +575,7 @@ TEST_F(Viewer, ResizeCentresBothBanners) {
         EXPECT_EQ(banner->width(), 610.0f);
         EXPECT_EQ(banner->height(), 80.0f);
         // The window is there too (Picture1 and the form sit at the screen's origin).
-        EXPECT_EQ(x.geometry(banner->hWnd()), (xtest::Geometry{207, 344, 610, 80}));
+        EXPECT_EQ(x.geometry(banner->hWnd()), (test::Geometry{207, 344, 610, 80}));
     }
 
     // Other form sizes through the form's own Resize; nothing clamps a negative position.
@@ -626,7 +616,7 @@ void PrintTo(const LabelPlace& place, std::ostream* out) { *out << place.dpi << 
 class Label1Place : public Viewer, public ::testing::WithParamInterface<LabelPlace> {};
 
 TEST_P(Label1Place, StandsAt120TwipsFromTheTop) {
-    xtest::XClient(xtest::shared_server().display()).set_xft_dpi(GetParam().dpi);
+    test::XClient(test::shared_server().display()).set_xft_dpi(GetParam().dpi);
     show_viewer();
     ASSERT_EQ(rt::Screen::TwipsPerPixelY(), 1440.0f / static_cast<float>(GetParam().dpi))
         << "the program read the dpi before it was published";
@@ -639,7 +629,7 @@ INSTANTIATE_TEST_SUITE_P(Dpi, Label1Place, ::testing::Values(LabelPlace{96, 8}, 
 
 TEST_F(Viewer, BannerTimerHidesBothBannersOnceAndStops) {
     show_viewer();
-    xtest::XClient x(xtest::shared_server().display());
+    test::XClient x(test::shared_server().display());
     // Mesa's largest texture is not 1024, so the medium-quality banner is the one shown.
     ASSERT_TRUE(Form1.Foto_Orta_Mesaj.visible());
     EXPECT_FALSE(Form1.Foto_Dusuk_Mesaj.visible());
@@ -693,7 +683,7 @@ TEST_P(ViewerEnd, EventRunsTheTeardown) {
             Form1.Form_Terminate();
         } else {
             // The close request of a window manager, through the message loop.
-            xtest::XClient x(xtest::shared_server().display());
+            test::XClient x(test::shared_server().display());
             x.send_close_request(Form1.hWnd());
             for (int i = 0; i < 100; ++i) rt::pump_messages(20);
         }

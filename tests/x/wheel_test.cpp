@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win32.h"
+#include "support/scoped_win32.h"
 #include "viewer/glinicializace.h"
 #include "viewer_input_fixture.h"
 
@@ -23,7 +24,7 @@ struct Handed {
 };
 
 std::vector<Handed> g_handed;
-xtest::GlRecorder* g_gl = nullptr;
+test::GlRecorder* g_gl = nullptr;
 constexpr LRESULT kReplacedResult = 0x5A5A;
 
 LRESULT recording_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -59,9 +60,7 @@ protected:
 TEST_F(Wheel, TheBoxIsSubclassedWithWheelProc) {
     ASSERT_NE(saved_, nullptr);
     EXPECT_EQ(saved_, rt::runtime_window_proc);
-    WNDPROC current = SetWindowLongA(Form1.Picture1.hWnd(), GWL_WNDPROC, rt::runtime_window_proc);
-    SetWindowLongA(Form1.Picture1.hWnd(), GWL_WNDPROC, current);
-    EXPECT_EQ(current, GLinicializace::wheel_proc);
+    EXPECT_EQ(test::current_procedure(Form1.Picture1.hWnd()), GLinicializace::wheel_proc);
 }
 
 TEST_F(Wheel, EachMessageMovesFourDegreesWithinTheRange) {
@@ -94,7 +93,7 @@ TEST_F(Wheel, EachMessageMovesFourDegreesWithinTheRange) {
         Form1.field_of_view = s.from;
         Form1.tour_counter = 77;
         const ViewState before = view_state();
-        xtest::GlRecorder gl;
+        test::GlRecorder gl;
         g_gl = &gl;
         g_handed.clear();
         LRESULT result = turn(s.wparam, 0x00200010);
@@ -167,10 +166,12 @@ TEST_F(Wheel, OtherMessagesGoOnUnchangedAndTheirResultComesBack) {
 
 TEST_F(Wheel, AFailingZoomStillHandsTheMessageOnAndAFailingHandOnGivesZero) {
     // The swap of the full redraw fails: the zoom is abandoned there, the message still goes on.
-    Win32Api saved = win32_api();
-    win32_api().SwapBuffers = [](HDC) -> BOOL { throw std::runtime_error("swap failed"); };
-    LRESULT result = turn(wheel(-120));
-    win32_api() = saved;
+    LRESULT result;
+    {
+        test::ScopedWin32 api;
+        api.replace(&Win32Api::SwapBuffers, [](HDC) -> BOOL { throw std::runtime_error("swap failed"); });
+        result = turn(wheel(-120));
+    }
     EXPECT_EQ(Form1.field_of_view, 104);
     ASSERT_EQ(g_handed.size(), 1u);
     EXPECT_EQ(result, kReplacedResult + 1);

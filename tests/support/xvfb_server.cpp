@@ -2,7 +2,7 @@
 // through a pipe (-displayfd), which is what makes parallel starts safe: Xvfb claims the
 // number by its lock file before it writes it. openbox runs with a configuration and a home of
 // its own in the server's temporary folder, so nothing of the user's is read or written.
-#include "support/xvfb.h"
+#include "support/xvfb_server.h"
 
 #include "support/process.h"
 #include "support/xerror.h"
@@ -21,7 +21,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace xtest {
+namespace test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -115,8 +115,8 @@ XvfbServer::~XvfbServer() {
     }
 }
 
-std::string XvfbServer::server_log() const { return read_text_file(dir_.file("xvfb.log")); }
-std::string XvfbServer::window_manager_log() const { return read_text_file(dir_.file("openbox.log")); }
+std::string XvfbServer::server_log() const { return read_file(dir_.file("xvfb.log")); }
+std::string XvfbServer::window_manager_log() const { return read_file(dir_.file("openbox.log")); }
 
 void XvfbServer::start_server() {
     int pipe_fds[2];
@@ -204,7 +204,7 @@ void XvfbServer::start_window_manager() {
     make_dir(home + "/.local");
     make_dir(home + "/.local/share");
     const std::string rc = dir_.file("rc.xml");
-    write_text_file(rc, openbox_rc);
+    write_file(rc, openbox_rc);
 
     int log = open_log(dir_.file("openbox.log"));
     SpawnRequest request;
@@ -285,53 +285,4 @@ void XvfbServer::stop() {
     }
 }
 
-// The environment of an in-process test binary.
-
-namespace {
-XvfbEnvironment* running_environment = nullptr;
-
-XvfbOptions options_from_environment() {
-    XvfbOptions options;
-    if (const char* glx = std::getenv("TELVARA_TEST_XVFB_GLX"); glx && std::string(glx) == "0") options.glx = false;
-    return options;
-}
-}  // namespace
-
-XvfbEnvironment::XvfbEnvironment() : options_(options_from_environment()) {}
-XvfbEnvironment::XvfbEnvironment(XvfbOptions options) : options_(options) {}
-
-XvfbEnvironment::~XvfbEnvironment() {
-    if (server_) TearDown();
-}
-
-void XvfbEnvironment::SetUp() {
-    try {
-        server_ = std::make_unique<XvfbServer>(options_);
-    } catch (const std::exception& e) {
-        FAIL() << e.what();
-    }
-    outer_ = running_environment;
-    if (const char* display = std::getenv("DISPLAY")) outer_display_ = display;
-    setenv("DISPLAY", server_->display().c_str(), 1);
-    running_environment = this;
-}
-
-void XvfbEnvironment::TearDown() {
-    if (!server_) return;
-    if (running_environment == this) running_environment = outer_;
-    if (outer_display_) setenv("DISPLAY", outer_display_->c_str(), 1);
-    else unsetenv("DISPLAY");
-    server_.reset();
-}
-
-XvfbServer& XvfbEnvironment::server() {
-    if (!server_) throw std::runtime_error("the test Xvfb server is not running");
-    return *server_;
-}
-
-XvfbServer& shared_server() {
-    if (!running_environment) throw std::runtime_error("no XvfbEnvironment is running in this test binary");
-    return running_environment->server();
-}
-
-}  // namespace xtest
+}  // namespace test

@@ -1,19 +1,16 @@
-// A private X server for a test: Xvfb on a display number that Xvfb picks itself (-displayfd),
-// so any number of test processes can start servers at the same time; optionally openbox on
-// it, for the behaviour that only a window manager brings (frames, focus, _NET_WM_STATE).
-// XvfbEnvironment gives a whole in-process test binary one server and sets DISPLAY to it.
+// A private X server for a test or a benchmark: Xvfb on a display number that Xvfb picks
+// itself (-displayfd), so any number of processes can start servers at the same time;
+// optionally openbox on it, for the behaviour that only a window manager brings (frames,
+// focus, _NET_WM_STATE). Needs no GoogleTest; support/xvfb_environment.h gives a whole
+// in-process test binary one server.
 #pragma once
 
 #include "support/files.h"
 
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <optional>
 #include <string>
 #include <sys/types.h>
 
-namespace xtest {
+namespace test {
 
 struct XvfbOptions {
     int width = 1024;
@@ -60,28 +57,4 @@ private:
     pid_t wm_pid_ = -1;
 };
 
-// One server for the whole test binary: started in SetUp (default options; no GLX when the
-// environment variable TELVARA_TEST_XVFB_GLX is "0"), with DISPLAY set to it for this process
-// and its children; stopped in TearDown, which gives DISPLAY and shared_server() back to what
-// they were before SetUp.
-class XvfbEnvironment : public ::testing::Environment {
-public:
-    XvfbEnvironment();
-    explicit XvfbEnvironment(XvfbOptions options);
-    ~XvfbEnvironment() override;
-    void SetUp() override;
-    void TearDown() override;
-
-    XvfbServer& server();
-
-private:
-    XvfbOptions options_;
-    std::unique_ptr<XvfbServer> server_;
-    XvfbEnvironment* outer_ = nullptr;
-    std::optional<std::string> outer_display_;
-};
-
-// The server of the running XvfbEnvironment; throws std::runtime_error when there is none.
-XvfbServer& shared_server();
-
-}  // namespace xtest
+}  // namespace test
