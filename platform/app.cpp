@@ -1,5 +1,6 @@
 // The application object: the program's names and folder from /proc/self/exe, the argument
-// text, task-list visibility and the immediate end of the program.
+// text, task-list visibility and the immediate end of the program. The forms' windows are the
+// window system's (platform/window_system.h).
 #include "platform/app.h"
 
 #include <unistd.h>
@@ -9,7 +10,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/x11/internal.h"
+#include "platform/window_system.h"
 
 namespace rt::App {
 namespace {
@@ -50,7 +51,7 @@ std::string Command() {
 bool TaskVisible() { return g_task_visible; }
 void set_TaskVisible(bool visible) {
     g_task_visible = visible;
-    if (x11::display()) x11::set_skip_taskbar_everywhere(!visible);
+    window_system().set_task_visible(visible);
 }
 
 void End(int status) {
@@ -59,7 +60,7 @@ void End(int status) {
     }
     std::fflush(stdout);
     std::fflush(stderr);
-    if (Display* d = x11::display()) XSync(d, False);
+    window_system().finish();
     std::_Exit(status);
 }
 

@@ -1,8 +1,10 @@
 // The form runtime: forms, picture boxes, labels and message-driven timers with the events that
-// the system handles, the screen's size and twips, and the message loop. A form and its
-// controls become X windows when the form is loaded (unmapped until shown); their default
-// window procedure, rt::runtime_window_proc, raises the events. Geometry is kept in pixels
-// and read or written in the container's scale (twips or pixels), as singles.
+// the system handles. A form and its controls become windows when the form is loaded (unmapped
+// until shown); their default window procedure, rt::runtime_window_proc, raises the events.
+// Geometry is kept in pixels and read or written in the container's scale (twips or pixels),
+// as singles. The logic is platform/forms.cpp, which needs no X server: it makes, places and
+// paints its windows through platform/window_system.h. This header also brings the screen's
+// metrics, the timers and the message loop, which every form needs.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/message_loop.h"
 #include "platform/picture.h"
+#include "platform/screen.h"
+#include "platform/timers.h"
 #include "platform/win32.h"
 
 namespace rt {
@@ -87,6 +92,16 @@ public:
     double pixel_height() const { return h_; }
     int border_pixels() const;
 
+    // The window's rectangle in whole pixels, nearest with halves to even. X has no window
+    // without width or height: a side of no pixel still gets one, and the window is empty,
+    // which keeps it off the screen.
+    struct WindowRect {
+        int x = 0, y = 0;
+        unsigned width = 1, height = 1;
+        bool empty = false;
+    };
+    WindowRect window_rect() const;
+
     const std::vector<Control*>& children() const { return children_; }
     const std::vector<Label*>& labels() const { return labels_; }
 
@@ -96,7 +111,7 @@ protected:
 private:
     friend class Form;
     friend class Label;
-    friend struct RuntimeAccess;
+    friend LRESULT runtime_window_proc(HWND, UINT, WPARAM, LPARAM);
     double to_pixels(double value) const;    // container scale -> pixels
     double from_pixels(double value) const;  // pixels -> container scale
     void set_pixel_geometry(double x, double y, double w, double h);
@@ -122,7 +137,9 @@ public:
     HDC hDC() { return hWnd(); }
 
     Picture picture;
-    bool no_pointer = false;  // the custom mouse pointer without a pointer picture
+    // The custom mouse pointer without a pointer picture; set before the form loads, since the
+    // window takes its pointer when it is created.
+    bool no_pointer = false;
     // Set, before the form loads, on a box that draws with OpenGL. X fixes a window's visual
     // when the window is created, so the box's window is created with the visual of the
     // closest format; SetPixelFormat then only confirms it, and the handle never changes.
@@ -152,30 +169,17 @@ public:
     // the container's units when the form loads, since twips need the screen.
     void design_position(double left_twips, double top_twips);
 
+    // Where the text starts in the container's window, in whole pixels inside its border.
+    struct PixelPoint {
+        int x = 0, y = 0;
+    };
+    PixelPoint pixel_position() const;
+
 private:
     friend class Control;
     Control* container_;
     bool has_design_ = false;
     double design_[2] = {};
-};
-
-class Timer {
-public:
-    Timer(Form* form, std::string name, double interval_ms, bool enabled);
-    ~Timer();
-    double interval_ms;
-    bool enabled() const { return enabled_; }
-    void set_enabled(bool enabled);
-    std::function<void()> on_timer;
-
-    // The message loop's bookkeeping.
-    double due_ms = 0;
-    Form& form() const { return *form_; }
-
-private:
-    Form* form_;
-    std::string name_;
-    bool enabled_;
 };
 
 class Form : public Control {
@@ -207,11 +211,13 @@ public:
 
 private:
     friend class Timer;
-    friend struct RuntimeAccess;
     bool loaded_ = false;
     bool shown_ = false;
     std::vector<Timer*> timers_;
 };
+
+// Every form of the program, loaded or not, in the order they were made.
+const std::vector<Form*>& forms();
 
 // The window procedure of every window that the runtime creates: it raises the events.
 LRESULT runtime_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -219,26 +225,5 @@ LRESULT runtime_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
 // Whether a handle names a window of this program, or an id the program may yet give one of
 // its windows. A handle from outside can: X hands a client's ids out again once it has ended.
 bool is_own_window(HWND window);
-
-namespace Screen {
-float TwipsPerPixelX();
-float TwipsPerPixelY();
-float Width();   // twips
-float Height();  // twips
-int width_pixels();
-int height_pixels();
-double dpi();
-}  // namespace Screen
-
-// Runs the message loop until no form is loaded.
-void run_message_loop();
-
-// Runs a procedure of the system the way the runtime runs an event: an error that escapes it
-// shows the run-time error box and ends the program with status 1.
-void run_guarded(const std::function<void()>& procedure);
-
-// Dispatches what is waiting and what falls due within the given time (tests use this to let
-// the loop work without giving it control for good).
-void pump_messages(double milliseconds);
 
 }  // namespace rt

@@ -37,14 +37,27 @@ KeySym keysym_of_virtual_key(UINT vk) {
     return NoSymbol;
 }
 
-unsigned x_modifiers_of(UINT modifiers) {
-    unsigned mask = 0;
-    if (modifiers & MOD_ALT) mask |= Mod1Mask;
-    if (modifiers & MOD_CONTROL) mask |= ControlMask;
-    if (modifiers & MOD_SHIFT) mask |= ShiftMask;
-    if (modifiers & MOD_WIN) mask |= Mod4Mask;
-    return mask;
+// A flag of one set and the flag that stands for it in another; the three sets below are
+// the translations between X's modifier and button state and the system's.
+struct FlagPair {
+    unsigned from, to;
+};
+
+template <std::size_t N>
+unsigned translate_flags(unsigned flags, const FlagPair (&pairs)[N]) {
+    unsigned result = 0;
+    for (const FlagPair& pair : pairs)
+        if (flags & pair.from) result |= pair.to;
+    return result;
 }
+
+constexpr FlagPair kHotKeyModifiers[] = {
+    {MOD_ALT, Mod1Mask}, {MOD_CONTROL, ControlMask}, {MOD_SHIFT, ShiftMask}, {MOD_WIN, Mod4Mask}};
+constexpr FlagPair kShiftStates[] = {{ShiftMask, 1}, {ControlMask, 2}, {Mod1Mask, 4}};
+constexpr FlagPair kMouseKeys[] = {{Button1Mask, MK_LBUTTON}, {Button3Mask, MK_RBUTTON}, {Button2Mask, MK_MBUTTON},
+                                   {ShiftMask, MK_SHIFT},     {ControlMask, MK_CONTROL}};
+
+unsigned x_modifiers_of(UINT modifiers) { return translate_flags(modifiers, kHotKeyModifiers); }
 
 // Caps Lock and Num Lock must not defeat a hotkey, so each grab comes in these variants.
 constexpr unsigned kLockVariants[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
@@ -86,13 +99,9 @@ int virtual_key_of(XKeyEvent& event) {
     return rt::virtual_key_code(XLookupKeysym(&event, 0), num_lock);
 }
 
-std::int16_t shift_state_of(unsigned state) {
-    std::int16_t shift = 0;
-    if (state & ShiftMask) shift |= 1;
-    if (state & ControlMask) shift |= 2;
-    if (state & Mod1Mask) shift |= 4;
-    return shift;
-}
+std::int16_t shift_state_of(unsigned state) { return static_cast<std::int16_t>(translate_flags(state, kShiftStates)); }
+
+WPARAM button_state(unsigned state) { return translate_flags(state, kMouseKeys); }
 
 bool hotkey_message(const XKeyEvent& event, HWND* window, WPARAM* id, LPARAM* lparam) {
     for (const HotKey& h : g_hotkeys) {
@@ -145,11 +154,9 @@ void apply_cursor(WindowRecord& r) {
     if (r.destroyed) return;
     Display* d = display();
     if (!d) return;
-    bool own_blank = false;
-    if (auto* box = dynamic_cast<rt::PictureBox*>(r.control)) own_blank = box->no_pointer;
     // A child without a pointer of its own inherits its form's, so hiding the forms' cursor
     // hides it over every control.
-    if (own_blank || (r.top_level && g_cursor_count < 0))
+    if (r.blank_pointer || (r.top_level && g_cursor_count < 0))
         XDefineCursor(d, r.id, blank_cursor(d));
     else
         XUndefineCursor(d, r.id);

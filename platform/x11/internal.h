@@ -1,6 +1,6 @@
 // What the X11 files of the layer share: the record of each window of ours (one lookup by
-// window id), the implementations behind win32_api(), and the hooks between the form runtime
-// and the message loop. Nothing outside platform/ includes this.
+// window id), the implementations behind win32_api() and behind the form runtime's window
+// system (window_system.cpp), file by file. Nothing outside platform/x11/ includes this.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -10,9 +10,13 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/forms.h"
 #include "platform/win32.h"
 #include "platform/x11/display.h"
+
+namespace rt {
+class Control;
+class Form;
+}  // namespace rt
 
 namespace x11 {
 
@@ -27,6 +31,7 @@ struct WindowRecord {
     bool viewable = false;         // a MapNotify arrived and no UnmapNotify since
     bool focus_pending = false;    // give it the input focus once it is viewable
     bool above = false;            // keep in the top-most band
+    bool blank_pointer = false;    // the control's own pointer is the empty one
     Visual* visual = nullptr;
     int depth = 0;
     Colormap colormap = 0;
@@ -45,21 +50,16 @@ void for_each_record_fn(void (*f)(WindowRecord&, void*), void* context);
 // Atoms we use more than once.
 Atom atom(const char* name);
 
-// WM_CLASS of every top-level window of ours, forms and dialogs alike, by which a window
-// manager's rules name the program.
-inline void set_class_hint(Display* d, Window w) {
-    char name[] = "telvara", class_name[] = "Telvara";
-    XClassHint hint{name, class_name};
-    XSetClassHint(d, w, &hint);
-}
-
-// The default visual's pixel layout, for pictures drawn with XPutImage.
-unsigned long rgb_pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+// What the window manager reads off a window (wm_hints.cpp). WM_CLASS is the same on every
+// top-level window of ours, forms and dialogs alike: a window manager's rules name the program
+// by it.
+void set_class_hint(Display* d, Window w);
+void set_form_hints(Display* d, Window w, const rt::Form& form, int x, int y, unsigned width, unsigned height);
+void set_position_hint(Display* d, Window w, int x, int y);
 
 // Window management helpers of windows.cpp.
 void apply_net_wm_state(WindowRecord& record);
 void set_skip_taskbar_everywhere(bool skip);
-bool skip_taskbar();
 void request_focus(WindowRecord& record);   // now when viewable, else when it becomes so
 void on_map_notify(WindowRecord& record);
 bool window_manager_running();
@@ -67,8 +67,9 @@ bool window_manager_running();
 // Input helpers of input.cpp.
 int virtual_key_of(XKeyEvent& event);         // 0 when the key has no code of ours
 std::int16_t shift_state_of(unsigned state);  // 1 Shift, 2 Ctrl, 4 Alt
+WPARAM button_state(unsigned state);          // MK_* of the buttons held, Shift and Ctrl
 bool hotkey_message(const XKeyEvent& event, HWND* window, WPARAM* id, LPARAM* lparam);
-void apply_cursor(WindowRecord& record);      // empty cursor when hidden
+void apply_cursor(WindowRecord& record);      // the empty pointer when hidden or the window's own
 int cursor_display_count();
 
 // The visual, depth and colormap a window is created with: the screen's default, or for a box
@@ -80,11 +81,30 @@ struct WindowVisual {
     Colormap colormap;
 };
 WindowVisual window_visual(const PIXELFORMATDESCRIPTOR* opengl_format);
-// The server resized a form's window (forms.cpp).
-void set_control_pixel_size(rt::Control& control, double width, double height);
 
-// Painting of the runtime's default procedure (forms.cpp).
+// The windows of forms and controls (controls.cpp).
+HWND create_control_window(rt::Control& control);
+void place_control_window(rt::Control& control);
+void show_child_window(rt::Control& control, bool visible);
+void show_form_window(rt::Form& form);
+bool focus_control_window(rt::Control& control);
+void invalidate_control_window(rt::Control& control);
+void destroy_control_window(rt::Control& control);
+void close_child_window(HWND window);
+
+// Pixels on the default visual (pictures.cpp): a colour's pixel value, the runtime's default
+// painting, and the end of a window's cached picture.
+unsigned long rgb_pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 void paint_default(rt::Control& control);
+void forget_image(Window window);
+
+// Labels with Xft (text.cpp).
+void draw_labels(Display* d, const rt::Control& container);
+
+// The screen (screen.cpp).
+double screen_dpi();
+int screen_width();
+int screen_height();
 
 // The implementations behind win32_api(), declared from its list.
 #define TELVARA_WIN32_IMPLEMENTATION(name, implementation, result, params, args) result implementation params;
@@ -98,8 +118,5 @@ LRESULT send_message(Window window, UINT message, WPARAM wparam, LPARAM lparam);
 HWND focus_control();
 void set_focus_control(HWND window);
 bool program_has_focus();
-
-// Milliseconds on a monotonic clock.
-double now_ms();
 
 }  // namespace x11

@@ -1,60 +1,18 @@
 // The one-thread message loop: X events become the messages of the system and go to the
-// current procedure of their window; timers tick when no input is waiting, never faster than
-// 64 times a second; an error that escapes a handler shows the run-time error box and ends
-// the program.
+// current procedure of their window, key and pointer messages through the form runtime's
+// input calls (platform/runtime_input.h, all the loop knows of the runtime); the runtime's
+// timers tick when no input is waiting. Each event runs guarded (platform/message_loop.h).
 #include <poll.h>
-#include <time.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <exception>
 
-#include "platform/app.h"
-#include "platform/errors.h"
-#include "platform/msgbox.h"
+#include "platform/clock.h"
+#include "platform/message_loop.h"
+#include "platform/runtime_input.h"
 #include "platform/x11/internal.h"
 
-namespace rt {
-void set_current_shift_state(std::int16_t shift);
-bool any_form_loaded();
-}  // namespace rt
-
 namespace x11 {
-
-double now_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 namespace {
-
-constexpr double kShortestTick = 1000.0 / 64.0;
-
-std::vector<rt::Timer*> live_timers() {
-    std::vector<rt::Timer*> timers;
-    // Forms are few; walking them each round is cheaper than keeping another list in step.
-    for_each_record_fn(
-        [](WindowRecord& r, void* out) {
-            if (!r.top_level || !r.control) return;
-            auto* form = static_cast<rt::Form*>(r.control);
-            auto* list = static_cast<std::vector<rt::Timer*>*>(out);
-            for (rt::Timer* t : form->timers())
-                if (t->enabled() && form->loaded()) list->push_back(t);
-        },
-        &timers);
-    return timers;
-}
-
-WPARAM button_state(unsigned state) {
-    WPARAM w = 0;
-    if (state & Button1Mask) w |= MK_LBUTTON;
-    if (state & Button3Mask) w |= MK_RBUTTON;
-    if (state & Button2Mask) w |= MK_MBUTTON;
-    if (state & ShiftMask) w |= MK_SHIFT;
-    if (state & ControlMask) w |= MK_CONTROL;
-    return w;
-}
 
 LPARAM pack_point(int x, int y) {
     return static_cast<LPARAM>((static_cast<std::uint32_t>(y & 0xFFFF) << 16) | static_cast<std::uint32_t>(x & 0xFFFF));
@@ -90,8 +48,7 @@ void dispatch(XEvent& event) {
             if (event.xconfigure.width == r->width && event.xconfigure.height == r->height) return;
             r->width = event.xconfigure.width;
             r->height = event.xconfigure.height;
-            if (r->control)
-                set_control_pixel_size(*r->control, event.xconfigure.width, event.xconfigure.height);
+            // The size travels in the message: the runtime's procedure takes it for the form.
             send_message(static_cast<HWND>(r->id), WM_SIZE, 0,
                          pack_point(event.xconfigure.width, event.xconfigure.height));
             return;
@@ -123,8 +80,7 @@ void dispatch(XEvent& event) {
             }
             if (event.xkey.window == DefaultRootWindow(d)) return;
             int vk = virtual_key_of(event.xkey);
-            rt::set_current_shift_state(shift_state_of(event.xkey.state));
-            send_message(key_target(event.xkey.window), WM_KEYDOWN, static_cast<WPARAM>(vk), 1);
+            rt::input::key_down(key_target(event.xkey.window), static_cast<WPARAM>(vk), shift_state_of(event.xkey.state));
             return;
         }
         case MotionNotify: {
@@ -134,9 +90,8 @@ void dispatch(XEvent& event) {
                 XPeekEvent(d, &next);
                 if (next.type == MotionNotify && next.xmotion.window == event.xmotion.window) return;
             }
-            rt::set_current_shift_state(shift_state_of(event.xmotion.state));
-            send_message(static_cast<HWND>(event.xmotion.window), WM_MOUSEMOVE, button_state(event.xmotion.state),
-                         pack_point(event.xmotion.x, event.xmotion.y));
+            rt::input::mouse_move(static_cast<HWND>(event.xmotion.window), button_state(event.xmotion.state),
+                                  pack_point(event.xmotion.x, event.xmotion.y), shift_state_of(event.xmotion.state));
             return;
         }
         case ButtonPress: {
@@ -167,35 +122,12 @@ void dispatch(XEvent& event) {
     }
 }
 
-// Runs every due timer once, oldest due first, while no input waits.
-void run_due_timers() {
-    Display* d = require_display();
-    double now = now_ms();
-    std::vector<rt::Timer*> timers = live_timers();
-    std::sort(timers.begin(), timers.end(), [](auto* a, auto* b) { return a->due_ms < b->due_ms; });
-    for (rt::Timer* t : timers) {
-        if (XPending(d) > 0) return;
-        if (t->due_ms > now) break;
-        if (!t->enabled() || !t->form().loaded()) continue;
-        // A late tick is not made up for: after a stall the next one comes a full interval
-        // after this one, never right behind it.
-        const double interval = std::max(t->interval_ms, kShortestTick);
-        t->due_ms += interval;
-        if (t->due_ms <= now) t->due_ms = now + interval;
-        if (t->on_timer) rt::run_guarded(t->on_timer);
-    }
-}
-
-double next_due_ms() {
-    double next = 1e300;
-    for (rt::Timer* t : live_timers()) next = std::min(next, t->due_ms);
-    return next;
-}
+bool input_waiting() { return XPending(require_display()) > 0; }
 
 void wait_for_input(double until_ms) {
     Display* d = require_display();
     if (XPending(d) > 0) return;
-    double wait = until_ms - now_ms();
+    double wait = until_ms - rt::now_ms();
     if (wait <= 0) return;
     pollfd fd{ConnectionNumber(d), POLLIN, 0};
     int timeout = wait > 1e9 ? -1 : static_cast<int>(wait + 0.999);
@@ -211,10 +143,10 @@ void one_round(double wait_until_ms, bool until_last_form) {
         XNextEvent(d, &event);
         rt::run_guarded([&] { dispatch(event); });
     }
-    run_due_timers();
+    rt::input::run_due_timers(input_waiting);
     XFlush(d);
-    if (until_last_form && !rt::any_form_loaded()) return;
-    wait_for_input(std::min(next_due_ms(), wait_until_ms));
+    if (until_last_form && !rt::input::any_form_loaded()) return;
+    wait_for_input(std::min(rt::input::next_timer_due_ms(), wait_until_ms));
 }
 
 }  // namespace
@@ -222,31 +154,15 @@ void one_round(double wait_until_ms, bool until_last_form) {
 
 namespace rt {
 
-void run_guarded(const std::function<void()>& procedure) {
-    std::string box;
-    try {
-        procedure();
-        return;
-    } catch (const RuntimeError& error) {
-        box = "Run-time error '" + std::to_string(error.number()) + "':\n\n" + error.description();
-    } catch (const std::bad_alloc&) {
-        box = "Run-time error '7':\n\nOut of memory";
-    } catch (const std::exception& error) {
-        box = std::string("Run-time error '51':\n\nInternal error: ") + error.what();
-    }
-    MsgBox(box, 16, App::Title());
-    App::End(1);
-}
-
 void run_message_loop() {
-    while (any_form_loaded()) x11::one_round(1e300, true);
+    while (input::any_form_loaded()) x11::one_round(1e300, true);
 }
 
 void pump_messages(double milliseconds) {
-    double until = x11::now_ms() + milliseconds;
+    double until = now_ms() + milliseconds;
     do {
         x11::one_round(until, false);
-    } while (x11::now_ms() < until);
+    } while (now_ms() < until);
 }
 
 }  // namespace rt

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/forms.h"
 #include "platform/x11/internal.h"
 
 namespace x11 {
@@ -158,7 +159,6 @@ void set_skip_taskbar_everywhere(bool skip) {
     g_skip_taskbar = skip;
     for (auto& [id, r] : records()) apply_net_wm_state(r);
 }
-bool skip_taskbar() { return g_skip_taskbar; }
 
 void request_focus(WindowRecord& r) {
     if (r.destroyed) return;
@@ -334,8 +334,6 @@ HWND get_active_window() {
 }
 
 }  // namespace x11
-
-bool rt::is_own_window(HWND window) { return x11::own_id(window); }
 
 // --- the table ---------------------------------------------------------------------------
 
