@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/split.h"
 
 namespace rt::files {
 namespace {
@@ -163,17 +164,12 @@ bool on_drive_c(std::string_view path, std::string_view& rest) {
 // does it: never above the root, so a path cannot climb out of the private folder.
 std::vector<std::string> components_below_root(std::string_view rest) {
     std::vector<std::string> components;
-    std::size_t start = 0;
-    while (start <= rest.size()) {
-        std::size_t end = rest.find_first_of("\\/", start);
-        if (end == std::string_view::npos) end = rest.size();
-        std::string_view part = rest.substr(start, end - start);
+    for (std::string_view part : rt::split(rest, "\\/")) {
         if (part == "..") {
             if (!components.empty()) components.pop_back();
         } else if (!part.empty() && part != ".") {
             components.emplace_back(part);
         }
-        start = end + 1;
     }
     return components;
 }

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/split.h"
 #include "platform/x11/internal.h"
 
 namespace x11::dialog {
@@ -256,11 +257,8 @@ int Dialog::State::text_width(std::string_view s) const {
 // line is broken between characters.
 std::vector<std::string> Dialog::State::wrap(const std::string& whole) const {
     std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start <= whole.size()) {
-        std::size_t end = whole.find('\n', start);
-        if (end == std::string::npos) end = whole.size();
-        std::string paragraph = whole.substr(start, end - start);
+    for (std::string_view part : rt::split(whole, "\n")) {
+        std::string paragraph(part);
         if (!paragraph.empty() && paragraph.back() == '\r') paragraph.pop_back();
         std::string line;
         std::size_t i = 0;
@@ -289,7 +287,6 @@ std::vector<std::string> Dialog::State::wrap(const std::string& whole) const {
             i = word_end + 1;
         }
         out.push_back(line);
-        start = end + 1;
     }
     return out;
 }
