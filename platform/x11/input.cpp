@@ -148,7 +148,6 @@ int show_cursor(BOOL show) {
     return g_cursor_count;
 }
 
-int cursor_display_count() { return g_cursor_count; }
 
 void apply_cursor(WindowRecord& r) {
     if (r.destroyed) return;

@@ -70,7 +70,6 @@ std::int16_t shift_state_of(unsigned state);  // 1 Shift, 2 Ctrl, 4 Alt
 WPARAM button_state(unsigned state);          // MK_* of the buttons held, Shift and Ctrl
 bool hotkey_message(const XKeyEvent& event, HWND* window, WPARAM* id, LPARAM* lparam);
 void apply_cursor(WindowRecord& record);      // the empty pointer when hidden or the window's own
-int cursor_display_count();
 
 // The visual, depth and colormap a window is created with: the screen's default, or for a box
 // that draws with OpenGL the visual of the configuration closest to its declared format, with

@@ -117,6 +117,22 @@ void dispatch(XEvent& event) {
             }
             return;
         }
+        case SelectionRequest: {
+            // The only selection we own is the claim on the display, which has no content: a
+            // client that asks for it is refused at once instead of waiting for an answer.
+            const XSelectionRequestEvent& request = event.xselectionrequest;
+            XEvent reply{};
+            reply.xselection.type = SelectionNotify;
+            reply.xselection.requestor = request.requestor;
+            reply.xselection.selection = request.selection;
+            reply.xselection.target = request.target;
+            reply.xselection.property = None;
+            reply.xselection.time = request.time;
+            trap_errors_begin();  // the requestor may have gone
+            XSendEvent(d, request.requestor, False, NoEventMask, &reply);
+            trap_errors_end();
+            return;
+        }
         default:
             return;
     }

@@ -334,19 +334,3 @@ HWND get_active_window() {
 }
 
 }  // namespace x11
-
-// --- the table ---------------------------------------------------------------------------
-
-const Win32Api& win32_default_api() {
-    static const Win32Api api{
-#define TELVARA_WIN32_DEFAULT(name, implementation, result, params, args) .name = x11::implementation,
-        TELVARA_WIN32_FUNCTIONS(TELVARA_WIN32_DEFAULT)
-#undef TELVARA_WIN32_DEFAULT
-    };
-    return api;
-}
-
-Win32Api& win32_api() {
-    static Win32Api api = win32_default_api();
-    return api;
-}

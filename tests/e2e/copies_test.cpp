@@ -6,6 +6,7 @@
 // drew the panorama rather than a plain sphere.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <signal.h>
 
 #include <chrono>
@@ -169,6 +170,33 @@ TEST(Claim, HeldElsewhereStopsAViewerButNotADialogOrAPreview) {
         EXPECT_EQ(preview->wait_exit(kLong), 0) << preview->stderr_text();
     }
     EXPECT_EQ(claim_owner(x), holder) << "a copy took the claim from its owner";
+}
+
+// The claim has no content: a client that asks its owner for it gets a refusal at once, as
+// ICCCM has an owner answer a conversion it cannot make, instead of waiting in vain.
+TEST(Claim, AClientThatAsksForItsContentIsRefused) {
+    test::XvfbServer server;
+    test::XClient x(server.display());
+    test::TempDir c_root, config;
+    test::Program dialog(copy_on(server.display(), c_root.path(), config.path(), {"/c"}));
+    const Window window = x.find_window(kCaption, kLong);
+    ASSERT_NE(window, 0u) << dialog.stderr_text();
+    ASSERT_TRUE(test::wait_until([&] { return claim_owner(x) != 0; }, kLong)) << "the dialog holds no claim";
+
+    const Window requestor = x.create_window(1, 1, "requestor", false);
+    const Atom selection = x.atom("_TELVARA_INSTANCE_S0");
+    XConvertSelection(x.display(), selection, XA_STRING, x.atom("TELVARA_TEST_CONTENT"), requestor, CurrentTime);
+    x.sync();
+    XEvent reply{};
+    ASSERT_TRUE(test::wait_until(
+        [&] { return XCheckTypedWindowEvent(x.display(), requestor, SelectionNotify, &reply) == True; }, kLong, 10ms))
+        << "the owner never answered";
+    EXPECT_EQ(reply.xselection.selection, selection);
+    EXPECT_EQ(reply.xselection.target, XA_STRING);
+    EXPECT_EQ(reply.xselection.property, static_cast<Atom>(None)) << "a refusal names no property";
+
+    x.send_close_request(window);
+    EXPECT_EQ(dialog.wait_exit(kLong), 0) << dialog.stderr_text();
 }
 
 // Every copy that shows a captioned form holds the claim while it runs, and the server drops

@@ -31,6 +31,13 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// The nothrow forms too: left to the sanitizer's own, their blocks would come back to the
+// free() above and be reported as a mismatch.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (watching && size > largest_allocation) largest_allocation = size;
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
