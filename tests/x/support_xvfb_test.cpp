@@ -3,6 +3,7 @@
 // over when asked; and the shared server of this binary behind DISPLAY.
 #include "support/xvfb_environment.h"
 
+#include "support/wait.h"
 #include "support/xclient.h"
 
 #include <gtest/gtest.h>
@@ -94,7 +95,13 @@ TEST(XvfbServer, WindowManagerTakesOverAndFramesClientWindows) {
     const Window window = client.create_window(200, 100, "framed client");
     EXPECT_NE(client.parent(window), client.root());  // inside openbox's frame
     EXPECT_EQ(client.find_window("framed client"), window);
-    const auto g = client.geometry(window);
+    // The manager may configure the client in more than one step while it frames it; what
+    // counts is where it leaves it.
+    test::Geometry g = client.geometry(window);
+    test::wait_until([&] {
+        g = client.geometry(window);
+        return g.width == 200 && g.height == 100;
+    }, std::chrono::seconds(10));
     EXPECT_EQ(g.width, 200);
     EXPECT_EQ(g.height, 100);
     EXPECT_GE(g.x, 0);
