@@ -29,14 +29,15 @@ private:
     std::int16_t outer_;
 };
 
-std::vector<Timer*> running_timers() {
-    std::vector<Timer*> timers;
+// Every enabled timer of a loaded form. The loop asks for the next due time on every round,
+// so the walk makes no list of its own.
+template <typename Visit>
+void for_each_running_timer(Visit&& visit) {
     for (Form* form : forms()) {
         if (!form->loaded()) continue;
         for (Timer* t : form->timers())
-            if (t->enabled()) timers.push_back(t);
+            if (t->enabled()) visit(t);
     }
-    return timers;
 }
 
 }  // namespace
@@ -60,13 +61,14 @@ bool any_form_loaded() {
 
 double next_timer_due_ms() {
     double next = std::numeric_limits<double>::infinity();
-    for (const Timer* t : running_timers()) next = std::min(next, t->due_ms());
+    for_each_running_timer([&](const Timer* t) { next = std::min(next, t->due_ms()); });
     return next;
 }
 
 void run_due_timers(bool (*input_waiting)()) {
     const double now = now_ms();
-    std::vector<Timer*> timers = running_timers();
+    std::vector<Timer*> timers;
+    for_each_running_timer([&](Timer* t) { timers.push_back(t); });
     std::sort(timers.begin(), timers.end(), [](const Timer* a, const Timer* b) { return a->due_ms() < b->due_ms(); });
     for (Timer* t : timers) {
         if (input_waiting()) return;

@@ -4,6 +4,7 @@
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
+#include <optional>
 #include <vector>
 
 #include "platform/key_codes.h"
@@ -77,16 +78,21 @@ Cursor blank_cursor(Display* d) {
 void apply_cursor_to(WindowRecord& r, void*) { apply_cursor(r); }
 
 // The modifier bit that Num Lock sets: the one the server's modifier map gives its key (Mod2
-// by custom, not by rule); 0 when none does.
+// by custom, not by rule); 0 when none does. Asking the server costs a round trip, so the
+// answer is kept until the server announces a new mapping.
+std::optional<unsigned> g_num_lock_mask;
+
 unsigned num_lock_mask(Display* d) {
-    const KeyCode num_lock = XKeysymToKeycode(d, XK_Num_Lock);
-    XModifierKeymap* map = num_lock ? XGetModifierMapping(d) : nullptr;
-    if (!map) return 0;
+    if (g_num_lock_mask) return *g_num_lock_mask;
     unsigned mask = 0;
-    for (int m = 0; m < 8 && !mask; ++m)
-        for (int k = 0; k < map->max_keypermod; ++k)
-            if (map->modifiermap[m * map->max_keypermod + k] == num_lock) mask = 1u << m;
-    XFreeModifiermap(map);
+    const KeyCode num_lock = XKeysymToKeycode(d, XK_Num_Lock);
+    if (XModifierKeymap* map = num_lock ? XGetModifierMapping(d) : nullptr) {
+        for (int m = 0; m < 8 && !mask; ++m)
+            for (int k = 0; k < map->max_keypermod; ++k)
+                if (map->modifiermap[m * map->max_keypermod + k] == num_lock) mask = 1u << m;
+        XFreeModifiermap(map);
+    }
+    g_num_lock_mask = mask;
     return mask;
 }
 
@@ -97,6 +103,11 @@ int virtual_key_of(XKeyEvent& event) {
     // on the keypad.
     const bool num_lock = (event.state & num_lock_mask(event.display)) != 0;
     return rt::virtual_key_code(XLookupKeysym(&event, 0), num_lock);
+}
+
+void keyboard_mapping_changed(XMappingEvent& event) {
+    XRefreshKeyboardMapping(&event);
+    if (event.request != MappingPointer) g_num_lock_mask.reset();
 }
 
 std::int16_t shift_state_of(unsigned state) { return static_cast<std::int16_t>(translate_flags(state, kShiftStates)); }
@@ -147,7 +158,6 @@ int show_cursor(BOOL show) {
     if (Display* d = display()) XFlush(d);
     return g_cursor_count;
 }
-
 
 void apply_cursor(WindowRecord& r) {
     if (r.destroyed) return;

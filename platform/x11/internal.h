@@ -66,6 +66,7 @@ bool window_manager_running();
 
 // Input helpers of input.cpp.
 int virtual_key_of(XKeyEvent& event);         // 0 when the key has no code of ours
+void keyboard_mapping_changed(XMappingEvent& event);  // the server has a new key or modifier map
 std::int16_t shift_state_of(unsigned state);  // 1 Shift, 2 Ctrl, 4 Alt
 WPARAM button_state(unsigned state);          // MK_* of the buttons held, Shift and Ctrl
 bool hotkey_message(const XKeyEvent& event, HWND* window, WPARAM* id, LPARAM* lparam);

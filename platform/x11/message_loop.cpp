@@ -117,6 +117,9 @@ void dispatch(XEvent& event) {
             }
             return;
         }
+        case MappingNotify:
+            keyboard_mapping_changed(event.xmapping);
+            return;
         case SelectionRequest: {
             // The only selection we own is the claim on the display, which has no content: a
             // client that asks for it is refused at once instead of waiting for an answer.

@@ -32,6 +32,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A step that must fail with a run-time error of this number.
+struct ErrorCase {
+    const char* what;
+    int number;
+    std::function<void()> step;
+};
+
 using test::expect_error;
 using test::listing;
 
@@ -82,8 +89,7 @@ TEST(Files, KillRmDirMkDirSucceedAndFailWithTheirNumbers) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(root / "link")));
     EXPECT_EQ(test::read_file(outside / "target"), "outside");
 
-    struct Case { const char* what; int number; std::function<void()> step; };
-    const Case cases[] = {
+    const ErrorCase cases[] = {
         {"Kill a missing file", 53, [] { rt::files::kill("C:\\file"); }},
         {"Kill in a missing folder", 53, [] { rt::files::kill("C:\\nowhere\\file"); }},
         {"Kill a folder", 75, [] { rt::files::kill("C:\\full"); }},
@@ -96,7 +102,7 @@ TEST(Files, KillRmDirMkDirSucceedAndFailWithTheirNumbers) {
         {"MkDir over a link", 75, [] { rt::files::mkdir("C:\\dirlink"); }},
         {"MkDir in a missing folder", 75, [] { rt::files::mkdir("C:\\nowhere\\new"); }},
     };
-    for (const Case& c : cases) expect_error(c.number, c.step, c.what);
+    for (const ErrorCase& c : cases) expect_error(c.number, c.step, c.what);
     EXPECT_TRUE(fs::exists(root / "full/inner"));
     EXPECT_TRUE(fs::is_directory(outside / "dir"));
 }
@@ -133,8 +139,7 @@ TEST(Files, ALinkedFolderBelowTheRootIsNeverEntered) {
     test::write_file(root / "source", "source");
     const auto before = listing(outside.path());
 
-    struct Case { const char* what; int number; std::function<void()> step; };
-    const Case cases[] = {
+    const ErrorCase cases[] = {
         {"create_exclusive", 76, [] { ::close(rt::files::create_exclusive("C:\\real\\linked\\new")); }},
         {"Kill", 53, [] { rt::files::kill("C:\\real\\linked\\victim"); }},
         {"MkDir", 75, [] { rt::files::mkdir("C:\\real\\linked\\new"); }},
@@ -150,7 +155,7 @@ TEST(Files, ALinkedFolderBelowTheRootIsNeverEntered) {
              ::close(rt::files::create_exclusive("C:\\top\\new"));
          }},
     };
-    for (const Case& c : cases) expect_error(c.number, c.step, c.what);
+    for (const ErrorCase& c : cases) expect_error(c.number, c.step, c.what);
     EXPECT_EQ(listing(outside.path()), before);
     EXPECT_FALSE(fs::exists(root / "copy"));
 }
@@ -238,15 +243,14 @@ TEST(Files, RemoveLeftoverTakesWhatIsNoFolderOutOfAPrivateRootOnly) {
     fs::create_directories(root / "full/inner");
     fs::create_directory(root / "empty");
     test::write_file(root / "full/file", "x");
-    struct Case { const char* what; int number; std::function<void()> step; };
-    const Case kept[] = {
+    const ErrorCase kept[] = {
         {"a folder with files", 75, [] { rt::files::remove_leftover("C:\\full"); }},
         {"an empty folder", 75, [] { rt::files::remove_leftover("C:\\empty"); }},
         {"nothing at the name", 53, [] { rt::files::remove_leftover("C:\\missing"); }},
         {"in a missing folder", 53, [] { rt::files::remove_leftover("C:\\nowhere\\x"); }},
         {"off drive C:", 75, [&] { rt::files::remove_leftover(outside / "target"); }},
     };
-    for (const Case& c : kept) expect_error(c.number, c.step, c.what);
+    for (const ErrorCase& c : kept) expect_error(c.number, c.step, c.what);
     EXPECT_TRUE(fs::exists(root / "full/file"));
     EXPECT_TRUE(fs::is_directory(root / "empty"));
     EXPECT_EQ(listing(outside.path()), outside_before);
